@@ -1,0 +1,51 @@
+#include "common/secret_protection.h"
+
+#include <cstring>
+
+#include "runtime/vantrel.h"
+
+namespace tolmara {
+namespace {
+
+constexpr char kBuiltInKey[] = "Kd8$wq51r!Tz@Gh2";
+constexpr int kKeyLength = 16;
+constexpr int kOutputSize = 256;        // the callers' buffers
+constexpr int kLongestSecret = 127;     // its hexadecimal form and a NUL fill 256 bytes
+constexpr int kLongestStoredText = 300; // decoded through a 150-byte buffer
+
+}  // namespace
+
+void SecretCipher(const unsigned char* input, int count, unsigned char* output) {
+  RC4State state;
+  RC4_setup(&state, kBuiltInKey, kKeyLength);
+  RC4_cryptEx(&state, input, count, output);
+}
+
+int ProtectSecret(const char* secret, char* output) {
+  int length = static_cast<int>(strnlen(secret, kLongestSecret));
+  unsigned char enciphered[300] = {};
+  SecretCipher(reinterpret_cast<const unsigned char*>(secret), length, enciphered);
+  Hex_Encode(enciphered, length, output, 2 * length);
+  return 2 * length;
+}
+
+void UnprotectSecret(const char* stored, char* output) {
+  const int length = static_cast<int>(strnlen(stored, kLongestStoredText));
+  unsigned char decoded[kLongestStoredText / 2] = {};
+  Hex_Decode(stored, length, decoded, sizeof decoded);
+  SecretCipher(decoded, length / 2, reinterpret_cast<unsigned char*>(output));
+}
+
+std::string ProtectSecret(const std::string& secret) {
+  char output[kOutputSize] = {};
+  ProtectSecret(secret.c_str(), output);
+  return output;
+}
+
+std::string UnprotectSecret(const std::string& stored) {
+  char output[kOutputSize] = {};
+  UnprotectSecret(stored.c_str(), output);
+  return output;
+}
+
+}  // namespace tolmara

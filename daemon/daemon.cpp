@@ -1,0 +1,88 @@
+#include "daemon/daemon.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/tolmara_names.h"
+#include "runtime/vantrel.h"
+
+namespace tolmara::daemon {
+namespace {
+
+constexpr char kTag[] = "daemon";
+constexpr int kInfo = 6, kWarning = 4, kError = 3;
+
+}  // namespace
+
+bool Daemon::Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", names::kDaemonProgram, message.c_str());
+  txtlog(kError, kTag, "%s", message.c_str());
+  return false;
+}
+
+// The settings path and the log come first: whatever is loaded later relies on them.
+void Daemon::SetUpRuntime() {
+  const std::string settings_path = install_dir_ + "/" + names::kSettingsFile;
+  const std::string log_dir = install_dir_ + "/" + names::kLogDirectory;
+  config_set_path(settings_path.c_str());
+  ::mkdir(log_dir.c_str(), 0755);
+  txtlog_init(names::kDaemonLogName, log_dir.c_str());
+  txtlog_everyday(1);
+}
+
+bool Daemon::Start() {
+  std::string error;
+  bool already_running = false;
+  alive_ = platform::NamedMutex::Create(names::kDaemonMutex, &already_running, &error);
+  if (!alive_) return Fail("cannot create mutex " + std::string(names::kDaemonMutex) + ": " + error);
+  if (already_running) return Fail("another tolmarad is already running");
+  stop_ = platform::NamedEvent::Create(names::kDaemonEvent, &error);
+  if (!stop_) return Fail("cannot create event " + std::string(names::kDaemonEvent) + ": " + error);
+
+  const std::string settings_path = install_dir_ + "/" + names::kSettingsFile;
+  if (::access(settings_path.c_str(), R_OK) != 0)
+    return Fail("cannot read settings file " + settings_path + ": " + std::strerror(errno));
+  SettingsReading reading = ReadDaemonSettings();
+  for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
+  if (!reading.fatal.empty()) return Fail(reading.fatal);
+  settings_ = reading.settings;
+
+  socket_ = RadiusSocket::Bind(settings_.port, &error);
+  if (!socket_) return Fail(error);
+  txtlog(kInfo, kTag, "started, RADIUS on UDP port %d", settings_.port);
+  return true;
+}
+
+void Daemon::Serve() {
+  pollfd watched[] = {{stop_->wait_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {socket_->fd(), POLLIN, 0}};
+  for (;;) {
+    if (::poll(watched, 3, -1) < 0 && errno != EINTR) return;
+    if ((watched[0].revents & POLLIN) && stop_->IsSet()) {
+      txtlog(kInfo, kTag, "stop event set, stopping");
+      return;
+    }
+    if ((watched[1].revents & POLLIN) && signals_.Received()) {
+      txtlog(kInfo, kTag, "stop signal received, stopping");
+      return;
+    }
+    if (watched[2].revents & POLLIN) socket_->DiscardPending();
+  }
+}
+
+int Daemon::Run() {
+  SetUpRuntime();
+  if (!Start()) return 1;
+  Serve();
+  socket_.reset();
+  stop_.reset();
+  alive_.reset();
+  txtlog(kInfo, kTag, "stopped");
+  return 0;
+}
+
+}  // namespace tolmara::daemon

@@ -1,0 +1,35 @@
+// The authentication daemon: holds its liveness mutex and stop event, reads its
+// settings, binds the RADIUS port and serves until asked to stop.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "daemon/daemon_settings.h"
+#include "daemon/radius_socket.h"
+#include "daemon/stop_signals.h"
+#include "platform/named_event.h"
+#include "platform/named_mutex.h"
+
+namespace tolmara::daemon {
+
+class Daemon {
+ public:
+  explicit Daemon(std::string install_dir) : install_dir_(std::move(install_dir)) {}
+  // The process exit code: 0 after a requested stop, 1 when it could not start.
+  int Run();
+
+ private:
+  void SetUpRuntime();
+  bool Start();
+  void Serve();
+  bool Fail(const std::string& message);
+
+  std::string install_dir_;
+  StopSignals signals_;
+  std::unique_ptr<platform::NamedMutex> alive_;
+  std::unique_ptr<platform::NamedEvent> stop_;
+  std::unique_ptr<RadiusSocket> socket_;
+  DaemonSettings settings_;
+};
+
+}  // namespace tolmara::daemon

@@ -1,0 +1,85 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tolmara::platform {
+namespace {
+
+std::string Unquoted(const std::string& file) {
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') return file.substr(1, file.size() - 2);
+  return file;
+}
+
+// Runs in the grandchild, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void ExecChild(char* const argv[], bool hidden, int report_fd) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);  // a starter's blocked signals must not leak
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) ::signal(signal_number, SIG_DFL);
+  if (hidden) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+      for (int target = 0; target <= 2; ++target) ::dup2(null_fd, target);
+      if (null_fd > 2) ::close(null_fd);
+    }
+  }
+  if (argv[0][0] == '/' || argv[0][0] == '.') ::execv(argv[0], argv);
+  else ::execvp(argv[0], argv);
+  int failure = errno;
+  (void)!::write(report_fd, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+// The intermediate child detaches into a new session and leaves at once, so the
+// program is adopted by init and never becomes our zombie.
+[[noreturn]] void DetachAndExec(char* const argv[], bool hidden, int report_fd) {
+  ::setsid();
+  pid_t grandchild = ::fork();
+  if (grandchild == 0) ExecChild(argv, hidden, report_fd);
+  if (grandchild < 0) {
+    int failure = errno;
+    (void)!::write(report_fd, &failure, sizeof failure);
+  }
+  ::_exit(0);
+}
+
+}  // namespace
+
+bool RunProgram(const std::string& file, const std::string& parameters, int show) {
+  const std::string program = Unquoted(file);
+  if (program.empty()) return false;
+  std::vector<std::string> words = SplitShellWords(parameters);
+  words.insert(words.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    DetachAndExec(argv.data(), show != 1, report[1]);
+  }
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return false;
+  }
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // The pipe closes on a successful exec; an errno arrives when it failed.
+  int failure = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  return got == 0;
+}
+
+}  // namespace tolmara::platform

@@ -1,0 +1,94 @@
+// Helpers shared by the tests: temporary directories, environment, staged programs.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tolmara::testing {
+
+// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for the scope and restores the previous value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  bool had_value_;
+  std::string old_value_;
+};
+
+// The staged installation directory of this build, and a file in it.
+std::string StageDir();
+std::string StagePath(const std::string& name);
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Polls PREDICATE every 20 ms until it holds or TIMEOUT passes.
+bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
+
+// A child process started from a program file with its output captured in files.
+class Process {
+ public:
+  Process(const std::string& program, const std::vector<std::string>& args = {});
+  ~Process();  // kills the process if it still runs
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // Waits for the end; the exit code, 128+signal when killed, -1000 on time-out.
+  int Wait(std::chrono::milliseconds timeout);
+  void Kill(int signal_number);
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  TempDir output_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool reaped_ = false;
+};
+
+// Runs BODY in a child process that has dropped to the user nobody; its result
+// is the child's exit code. Callers skip when not root.
+int RunAsNobody(const std::function<int()>& body);
+bool IsRoot();
+
+}  // namespace tolmara::testing
+
+namespace tolmara::testing {
+
+// A copy of the staged installation's FILES in a temporary directory, so that a
+// test owns its settings, its log and its object directory.
+class Installation {
+ public:
+  explicit Installation(const std::vector<std::string>& files);
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  const std::string& dir() const { return dir_.path(); }
+  const std::string& object_dir() const { return objects_.path(); }
+
+ private:
+  TempDir dir_;
+  TempDir objects_;
+  ScopedEnv object_env_;
+};
+
+// A UDP port that was free a moment ago.
+int FreeUdpPort();
+
+}  // namespace tolmara::testing
