@@ -15,7 +15,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
       auto found = run.counters.find("bytes_per_second");
-      if (found != run.counters.end()) throughput[run.run_name.function_name + run.run_name.args] = found->second;
+      if (found != run.counters.end()) throughput[run.benchmark_name()] = found->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }

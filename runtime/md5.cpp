@@ -1,4 +1,5 @@
 // MD5 message digest, RFC 1321, with the reference code's incremental interface.
+#include <bit>
 #include <cstring>
 
 #include "runtime/vantrel.h"
@@ -9,7 +10,7 @@ constexpr unsigned char kPadding[64] = {0x80};
 
 inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }  // disjoint bits: + is |
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
@@ -37,10 +38,14 @@ extern "C" void Decode(uint32_t* output, const unsigned char* input, unsigned in
                 uint32_t{input[j + 3]} << 24;
 }
 
-extern "C" void MD5Transform(uint32_t state[4], const unsigned char block[64]) {
+namespace {
+
+// The compression function, kept internal so the hot loop calls it directly.
+inline void Transform(uint32_t state[4], const unsigned char block[64]) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t x[16];
-  Decode(x, block, 64);
+  if constexpr (std::endian::native == std::endian::little) std::memcpy(x, block, 64);
+  else Decode(x, block, 64);
 
   MD5_STEP(F, a, b, c, d, x[0], 7, 0xd76aa478);
   MD5_STEP(F, d, a, b, c, x[1], 12, 0xe8c7b756);
@@ -116,6 +121,10 @@ extern "C" void MD5Transform(uint32_t state[4], const unsigned char block[64]) {
   state[3] += d;
 }
 
+}  // namespace
+
+extern "C" void MD5Transform(uint32_t state[4], const unsigned char block[64]) { Transform(state, block); }
+
 extern "C" MD5Context* MD5_init(MD5Context* context) {
   context->count[0] = context->count[1] = 0;
   context->state[0] = 0x67452301;
@@ -134,8 +143,8 @@ extern "C" void MD5_update(MD5Context* context, const void* data, unsigned int l
   unsigned int i = 0;
   if (length >= part) {
     std::memcpy(&context->buffer[index], input, part);
-    MD5Transform(context->state, context->buffer);
-    for (i = part; i + 63 < length; i += 64) MD5Transform(context->state, &input[i]);
+    Transform(context->state, context->buffer);
+    for (i = part; i + 63 < length; i += 64) Transform(context->state, &input[i]);
     index = 0;
   }
   if (length > i) std::memcpy(&context->buffer[index], &input[i], length - i);
