@@ -24,3 +24,13 @@ if ((${#missing[@]})); then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The driver manager pools connections to a driver only when its entry carries
+# CPTimeout; the module opens a connection per lookup and relies on the pool.
+if ! odbcinst -q -d -n SQLite3 2>/dev/null | grep -q '^CPTimeout'; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "the SQLite3 ODBC driver is not registered for pooling (run as root to register it)" >&2
+    exit 1
+  fi
+  odbcinst -i -d -f "$(dirname "$0")/../packaging/odbcinst-sqlite3.ini" >/dev/null
+fi

@@ -148,3 +148,16 @@ int FreeUdpPort() {
 }
 
 }  // namespace tolmara::testing
+
+namespace tolmara::testing {
+
+void CreateSqliteDatabase(const std::string& path, const std::string& sql) {
+  FILE* shell = ::popen(("sqlite3 -bail '" + path + "'").c_str(), "w");
+  if (shell == nullptr) throw std::runtime_error("cannot run sqlite3");
+  std::fputs(sql.c_str(), shell);
+  if (::pclose(shell) != 0) throw std::runtime_error("sqlite3 failed on: " + sql);
+}
+
+std::string SqliteConnectionString(const std::string& path) { return "Database=" + path + ";NoCreat=1"; }
+
+}  // namespace tolmara::testing

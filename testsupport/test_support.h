@@ -92,3 +92,14 @@ class Installation {
 int FreeUdpPort();
 
 }  // namespace tolmara::testing
+
+namespace tolmara::testing {
+
+// Creates the SQLite database PATH by running SQL through the sqlite3 shell.
+void CreateSqliteDatabase(const std::string& path, const std::string& sql);
+
+// The ODBC connection string of a SQLite file through the "SQLite3" driver,
+// refusing to create the file when it is missing.
+std::string SqliteConnectionString(const std::string& path);
+
+}  // namespace tolmara::testing

@@ -1,0 +1,80 @@
+#include "platform/ado/connection.h"
+
+#include <sqlext.h>
+#include <strings.h>
+
+#include <cstdint>
+
+#include "platform/ado/odbc_environment.h"
+
+namespace tolmara::ado {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// True when one of the string's "key=value" attributes has the key DRIVER or DSN.
+bool NamesDriverOrDsn(const std::string& connection_string) {
+  size_t start = 0;
+  while (start <= connection_string.size()) {
+    size_t end = connection_string.find(';', start);
+    if (end == std::string::npos) end = connection_string.size();
+    const std::string attribute = connection_string.substr(start, end - start);
+    const size_t equals = attribute.find('=');
+    if (equals != std::string::npos) {
+      const std::string key = Trimmed(attribute.substr(0, equals));
+      if (::strcasecmp(key.c_str(), "DRIVER") == 0 || ::strcasecmp(key.c_str(), "DSN") == 0) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string OdbcConnectionString(const std::string& provider, const std::string& connection_string) {
+  if (provider.empty() || ::strncasecmp(provider.c_str(), "MSDASQL", 7) == 0) return connection_string;
+  if (NamesDriverOrDsn(connection_string)) return connection_string;
+  return "DRIVER={" + provider + "};" + connection_string;
+}
+
+Connection::~Connection() {
+  if (open_) SQLDisconnect(handle_);
+  SQLFreeHandle(SQL_HANDLE_DBC, handle_);
+}
+
+HRESULT Connection::Open(const std::string& connection_string, const std::string& user,
+                         const std::string& password, long options) {
+  if (open_) return kObjectOpen;
+  std::string text = OdbcConnectionString(provider_, connection_string.empty() ? connection_string_ : connection_string);
+  if (!user.empty()) text += ";UID=" + user;
+  if (!password.empty()) text += ";PWD=" + password;
+  SQLSetConnectAttr(handle_, SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_seconds_ < 0 ? 0 : timeout_seconds_)),
+                    SQL_IS_UINTEGER);
+  SQLCHAR completed[1024];
+  SQLSMALLINT completed_length = 0;
+  const SQLRETURN result =
+      SQLDriverConnect(handle_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                       completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(result)) {
+    diagnostics_ = OdbcDiagnostics(SQL_HANDLE_DBC, handle_);
+    return E_FAIL;
+  }
+  open_ = true;
+  return S_OK;
+}
+
+void Connection::Close() {
+  if (!open_) throw ComError(kObjectClosed);
+  open_ = false;
+  if (!SQL_SUCCEEDED(SQLDisconnect(handle_))) {
+    diagnostics_ = OdbcDiagnostics(SQL_HANDLE_DBC, handle_);
+    throw ComError(E_FAIL, diagnostics_);
+  }
+}
+
+}  // namespace tolmara::ado

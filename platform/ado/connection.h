@@ -1,0 +1,58 @@
+// "ADODB.Connection": a connection to the user database through ODBC.
+#pragma once
+#include <sql.h>
+
+#include <string>
+
+#include "platform/ado/com_error.h"
+
+namespace tolmara::ado {
+
+inline constexpr long kStateClosed = 0;
+inline constexpr long kStateOpen = 1;
+
+// The ODBC connection string for an ADO Provider and ConnectionString: the
+// string unchanged for an empty or "MSDASQL" provider, else the provider named as
+// the ODBC driver unless the string names a DRIVER or DSN itself.
+std::string OdbcConnectionString(const std::string& provider, const std::string& connection_string);
+
+class Connection {
+ public:
+  explicit Connection(SQLHDBC handle) : handle_(handle) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void put_Provider(const std::string& provider) { provider_ = provider; }
+  const std::string& get_Provider() const { return provider_; }
+  void put_ConnectionString(const std::string& text) { connection_string_ = text; }
+  const std::string& get_ConnectionString() const { return connection_string_; }
+  void put_ConnectionTimeout(long seconds) { timeout_seconds_ = seconds; }
+  long get_ConnectionTimeout() const { return timeout_seconds_; }
+  void put_CursorLocation(int location) { cursor_location_ = location; }  // kept; no effect
+  int get_CursorLocation() const { return cursor_location_; }
+
+  // Connects with the properties above; a non-empty argument replaces the
+  // connection string, user and password are added when given. Returns the
+  // failure code instead of raising it.
+  HRESULT Open(const std::string& connection_string = {}, const std::string& user = {},
+               const std::string& password = {}, long options = -1);
+  long State() const { return open_ ? kStateOpen : kStateClosed; }
+  // Raises ComError when the connection is not open or cannot be closed.
+  void Close();
+  // What the driver said about the last failure.
+  const std::string& LastDiagnostics() const { return diagnostics_; }
+
+  SQLHDBC handle() const { return handle_; }
+
+ private:
+  SQLHDBC handle_;
+  std::string provider_ = "MSDASQL";  // ADO's default: the string goes to ODBC unchanged
+  std::string connection_string_;
+  long timeout_seconds_ = 15;
+  int cursor_location_ = 2;
+  bool open_ = false;
+  std::string diagnostics_;
+};
+
+}  // namespace tolmara::ado

@@ -1,0 +1,75 @@
+#include "platform/ado/recordset.h"
+
+#include <sqlext.h>
+
+#include "platform/ado/odbc_environment.h"
+
+namespace tolmara::ado {
+
+const std::string& Variant::ToText() const {
+  if (is_null_) throw ComError(DISP_E_TYPEMISMATCH);
+  return text_;
+}
+
+Recordset::~Recordset() {
+  if (statement_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+}
+
+void Recordset::Open(const std::string& source, Connection* active_connection, int, int, int) {
+  if (statement_ != SQL_NULL_HSTMT) throw ComError(kObjectOpen);
+  if (active_connection == nullptr) throw ComError(E_POINTER);
+  if (active_connection->State() != kStateOpen) throw ComError(kObjectClosed);
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, active_connection->handle(), &statement)))
+    throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, active_connection->handle()));
+  std::string text = source;
+  const SQLRETURN executed = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) {
+    std::string diagnostics = OdbcDiagnostics(SQL_HANDLE_STMT, statement);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    throw ComError(kStatementRefused, diagnostics);
+  }
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(statement, &columns);
+  statement_ = statement;
+  column_count_ = columns;
+  has_row_ = columns > 0 && SQL_SUCCEEDED(SQLFetch(statement));
+  read_.clear();
+}
+
+Variant Recordset::Collect(int index) {
+  if (statement_ == SQL_NULL_HSTMT) throw ComError(kObjectClosed);
+  if (!has_row_) throw ComError(kNoCurrentRecord);
+  if (index < 0 || index >= column_count_) throw ComError(kItemNotFound);
+  auto known = read_.find(index);
+  if (known == read_.end()) known = read_.emplace(index, ReadColumn(index)).first;
+  return known->second;
+}
+
+// Reads the column in pieces until the driver reports no more: no value is cut.
+Variant Recordset::ReadColumn(int index) {
+  std::string value;
+  char piece[512];
+  for (;;) {
+    SQLLEN length = 0;
+    const SQLRETURN result =
+        SQLGetData(statement_, static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR, piece, sizeof piece, &length);
+    if (result == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(result)) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_STMT, statement_));
+    if (length == SQL_NULL_DATA) return Variant::Null();
+    const bool cut = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof piece);
+    value.append(piece, cut ? sizeof piece - 1 : static_cast<size_t>(length));
+    if (result == SQL_SUCCESS) break;
+  }
+  return Variant::Text(std::move(value));
+}
+
+void Recordset::Close() {
+  if (statement_ == SQL_NULL_HSTMT) throw ComError(kObjectClosed);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  statement_ = SQL_NULL_HSTMT;
+  has_row_ = false;
+  read_.clear();
+}
+
+}  // namespace tolmara::ado

@@ -1,0 +1,58 @@
+// "ADODB.Recordset": one statement's result, read from its first row.
+#pragma once
+#include <sql.h>
+
+#include <map>
+#include <string>
+
+#include "platform/ado/com_error.h"
+#include "platform/ado/connection.h"
+
+namespace tolmara::ado {
+
+// A column value as ADO hands it over: NULL or text (numbers as their decimal text).
+class Variant {
+ public:
+  static Variant Null() { return Variant(); }
+  static Variant Text(std::string text) { return Variant(std::move(text)); }
+  bool IsNull() const { return is_null_; }
+  // Raises DISP_E_TYPEMISMATCH for a NULL value, as a change of type to text does.
+  const std::string& ToText() const;
+
+ private:
+  Variant() = default;
+  explicit Variant(std::string text) : is_null_(false), text_(std::move(text)) {}
+  bool is_null_ = true;
+  std::string text_;
+};
+
+inline constexpr int kOpenDynamic = 2;
+inline constexpr int kLockOptimistic = 3;
+inline constexpr int kCommandText = 1;
+
+class Recordset {
+ public:
+  Recordset() = default;
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  // Executes SOURCE on the open ACTIVE_CONNECTION and moves to the first row.
+  // Cursor type, lock type and options are accepted as ADO takes them; a
+  // forward read of the first row is all this layer offers.
+  void Open(const std::string& source, Connection* active_connection, int cursor_type, int lock_type, int options);
+  // The value of column INDEX (from 0) of the current row, whole at any length.
+  Variant Collect(int index);
+  void Close();
+  long State() const { return statement_ != SQL_NULL_HSTMT ? kStateOpen : kStateClosed; }
+
+ private:
+  Variant ReadColumn(int index);
+
+  SQLHSTMT statement_ = SQL_NULL_HSTMT;
+  bool has_row_ = false;
+  int column_count_ = 0;
+  std::map<int, Variant> read_;  // ODBC hands each column out once
+};
+
+}  // namespace tolmara::ado

@@ -1,0 +1,112 @@
+// The ADO-shaped layer against a real SQLite file through unixODBC.
+#include <gtest/gtest.h>
+
+#include "platform/ado/object_factory.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::ado {
+namespace {
+
+using tolmara::testing::TempDir;
+
+class AdoSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tolmara::testing::CreateSqliteDatabase(
+        database_, "create table users (name text, pass text, mobile integer, note text);"
+                   "insert into users values ('alice', 'secret', 13800138000, NULL);"
+                   "insert into users values ('bob', 'b', 1, '" + std::string(10000, 'n') + "');");
+  }
+
+  std::unique_ptr<Connection> OpenConnection() {
+    std::unique_ptr<Connection> connection;
+    EXPECT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+    connection->put_Provider("SQLite3");
+    connection->put_ConnectionString(tolmara::testing::SqliteConnectionString(database_));
+    connection->put_ConnectionTimeout(5);
+    EXPECT_EQ(connection->Open(), S_OK) << connection->LastDiagnostics();
+    return connection;
+  }
+
+  // The first column of the first row, or the code raised on the way.
+  std::pair<HRESULT, Variant> Query(Connection* connection, const std::string& statement) {
+    std::unique_ptr<Recordset> recordset;
+    EXPECT_EQ(OdbcObjectFactory().CreateRecordset(kRecordsetProgId, &recordset), S_OK);
+    try {
+      recordset->Open(statement, connection, kOpenDynamic, kLockOptimistic, kCommandText);
+      Variant value = recordset->Collect(0);
+      recordset->Close();
+      return {S_OK, value};
+    } catch (const ComError& error) {
+      return {error.Error(), Variant::Null()};
+    }
+  }
+
+  TempDir dir_;
+  std::string database_ = dir_.File("users.db");
+};
+
+TEST_F(AdoSqliteTest, ReadsTextNumbersAndNullsOfTheFirstRow) {
+  auto connection = OpenConnection();
+  EXPECT_EQ(connection->State(), kStateOpen);
+  EXPECT_EQ(Query(connection.get(), "select pass from users where name='alice'").second.ToText(), "secret");
+  EXPECT_EQ(Query(connection.get(), "select mobile from users where name='alice'").second.ToText(), "13800138000");
+  EXPECT_EQ(Query(connection.get(), "select pass from users order by name").second.ToText(), "secret");
+  const Variant null_value = Query(connection.get(), "select note from users where name='alice'").second;
+  EXPECT_TRUE(null_value.IsNull());
+  try {
+    null_value.ToText();
+    ADD_FAILURE() << "a NULL value has no text";
+  } catch (const ComError& error) {
+    EXPECT_EQ(error.Error(), DISP_E_TYPEMISMATCH);
+  }
+  EXPECT_EQ(Query(connection.get(), "select note from users where name='bob'").second.ToText(),
+            std::string(10000, 'n'))
+      << "long values come back whole";
+  connection->Close();
+  EXPECT_EQ(connection->State(), kStateClosed);
+}
+
+TEST_F(AdoSqliteTest, FailuresRaiseTheirCodes) {
+  auto connection = OpenConnection();
+  EXPECT_EQ(Query(connection.get(), "select pass from users where name='nobody'").first, kNoCurrentRecord);
+  EXPECT_EQ(Query(connection.get(), "select  from users where name='alice'").first, kStatementRefused);
+  EXPECT_EQ(Query(connection.get(), "select pass from missing_table").first, kStatementRefused);
+  EXPECT_EQ(Query(nullptr, "select 1").first, E_POINTER);
+
+  Recordset never_opened;
+  EXPECT_THROW(never_opened.Close(), ComError);
+  connection->Close();
+  EXPECT_EQ(Query(connection.get(), "select 1").first, kObjectClosed);
+  try {
+    connection->Close();
+    ADD_FAILURE() << "closing a closed connection raises";
+  } catch (const ComError& error) {
+    EXPECT_EQ(error.Error(), kObjectClosed);
+  }
+}
+
+TEST_F(AdoSqliteTest, MissingDatabaseFailsToOpenAndTheSameObjectOpensLater) {
+  const std::string later = dir_.File("later.db");
+  std::unique_ptr<Connection> connection;
+  ASSERT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+  connection->put_Provider("SQLite3");
+  connection->put_ConnectionString(tolmara::testing::SqliteConnectionString(later));
+  EXPECT_EQ(connection->Open(), E_FAIL);
+  EXPECT_FALSE(connection->LastDiagnostics().empty());
+  EXPECT_EQ(connection->State(), kStateClosed);
+  tolmara::testing::CreateSqliteDatabase(later, "create table t (v text); insert into t values ('x');");
+  ASSERT_EQ(connection->Open(), S_OK) << connection->LastDiagnostics();
+  EXPECT_EQ(Query(connection.get(), "select v from t").second.ToText(), "x");
+}
+
+TEST_F(AdoSqliteTest, FactoryKnowsOnlyTheTwoNames) {
+  std::unique_ptr<Connection> connection;
+  std::unique_ptr<Recordset> recordset;
+  EXPECT_EQ(OdbcObjectFactory().CreateConnection("ADODB.Command", &connection), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(OdbcObjectFactory().CreateRecordset("ADODB.Connection", &recordset), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(connection, nullptr);
+}
+
+}  // namespace
+}  // namespace tolmara::ado
