@@ -1,0 +1,92 @@
+#include "authmod/ado_auth.h"
+
+#include "runtime/vantrel.h"
+
+namespace tolmara::authmod {
+namespace {
+
+constexpr char kTag[] = "db";
+constexpr int kError = 3, kDebug = 7;
+
+void LogDiagnostics(const std::string& diagnostics) {
+  if (!diagnostics.empty()) txtlog(kDebug, kTag, "db diagnostics - %s", diagnostics.c_str());
+}
+
+}  // namespace
+
+bool AdoAuth::prepare_connection() {
+  if (ado::Failed(factory_.CreateConnection(ado::kConnectionProgId, &connection_)) || !connection_) {
+    txtlog(kError, kTag, "ADODB.Connection create fail");
+    return false;
+  }
+  try {
+    if (!settings_.provider.empty()) connection_->put_Provider(settings_.provider);
+    if (!settings_.connection_string.empty()) connection_->put_ConnectionString(settings_.connection_string);
+    connection_->put_ConnectionTimeout(settings_.ConnectionTimeout());
+  } catch (const ado::ComError& error) {
+    txtlog(kError, kTag, "db open fail - %s", com_error_text(error).c_str());
+    return false;
+  }
+  ComposePrefixes();
+  return true;
+}
+
+void AdoAuth::ComposePrefixes() {
+  const std::string* columns[kPrefixCount] = {&settings_.pass_field,   &settings_.class_field,
+                                              &settings_.reply_field,  &settings_.challenge_field,
+                                              &settings_.mobile_field, &settings_.ipaddr_field,
+                                              &settings_.ipmask_field};
+  for (int n = 0; n < kPrefixCount; ++n)
+    prefixes_[n] = "select " + *columns[n] + " from " + settings_.table_name + " where " + settings_.user_field + "=";
+}
+
+bool AdoAuth::open_connection() {
+  if (!connection_) {
+    txtlog(kError, kTag, "db open fail - %s", ado::ComErrorText(ado::E_POINTER).c_str());
+    return false;
+  }
+  if (ado::Failed(connection_->Open("", "", "", -1))) {
+    txtlog(kError, kTag, "db open fail");
+    LogDiagnostics(connection_->LastDiagnostics());
+    return false;
+  }
+  return true;
+}
+
+void AdoAuth::close_connection() {
+  try {
+    if (connection_ && connection_->State() != ado::kStateClosed) connection_->Close();
+  } catch (const ado::ComError& error) {
+    txtlog(kError, kTag, "db close fail - %s", com_error_text(error).c_str());
+  }
+}
+
+bool AdoAuth::run_single_value_query(const std::string& statement, std::string* value, bool null_is_empty) {
+  std::unique_ptr<ado::Recordset> recordset;
+  factory_.CreateRecordset(ado::kRecordsetProgId, &recordset);
+  try {
+    if (!recordset) throw ado::ComError(ado::E_POINTER);
+    recordset->Open(statement, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic, ado::kCommandText);
+    const ado::Variant collected = recordset->Collect(0);
+    std::string text = collected.ToText();
+    recordset->Close();
+    *value = std::move(text);
+    return true;
+  } catch (const ado::ComError& error) {
+    if (null_is_empty && error.Error() == ado::DISP_E_TYPEMISMATCH) {
+      value->clear();
+      return true;
+    }
+    txtlog(kError, kTag, "recordset open fail - %s", com_error_text(error).c_str());
+    LogDiagnostics(error.Description());
+    try {
+      if (!recordset) throw ado::ComError(ado::E_POINTER);
+      recordset->Close();
+    } catch (const ado::ComError& close_error) {
+      txtlog(kError, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
+    }
+    return false;
+  }
+}
+
+}  // namespace tolmara::authmod

@@ -1,0 +1,68 @@
+#include "authmod/lookups.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "authmod/last_error.h"
+#include "authmod/module_instance.h"
+#include "runtime/vantrel.h"
+
+namespace tolmara::authmod {
+namespace {
+
+constexpr char kTag[] = "db";
+constexpr int kError = 3, kDebug = 7;
+
+}  // namespace
+
+std::string EscapeQuotes(const char* user) {
+  std::string escaped;
+  for (const char* c = user; *c != '\0'; ++c) {
+    escaped += *c;
+    if (*c == '\'') escaped += '\'';
+  }
+  return escaped;
+}
+
+int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char* buffer, int size) {
+  if (handle == nullptr || handle->instance == nullptr || user == nullptr || buffer == nullptr || size < 1) {
+    set_errno_error(EINVAL);
+    return -1;
+  }
+  AdoAuth& module = *handle->instance;
+  const std::string statement = module.prefix(kind.prefix) + "'" + EscapeQuotes(user) + "'";
+  if (statement.size() > kLongestStatement) {
+    txtlog(kError, kTag, "sql too long - %zu characters, at most %zu", statement.size(), kLongestStatement);
+    return -1;
+  }
+  if (!module.open_connection()) {
+    set_last_error("db connect fail");
+    return -1;
+  }
+  txtlog(kDebug, kTag, kind.log_format, statement.c_str());
+  std::string value;
+  const bool found = module.run_single_value_query(statement, &value, kind.null_is_empty);
+  module.close_connection();
+  if (!found) return -1;
+  std::strncpy(buffer, value.c_str(), static_cast<size_t>(size) - 1);
+  return static_cast<int>(value.size());
+}
+
+int Authenticate(mod_handle handle, const char* user, const char* password) {
+  if (handle == nullptr || user == nullptr || password == nullptr) {
+    set_errno_error(EINVAL);
+    return -1;
+  }
+  char stored[257] = {};
+  if (RunLookup(kPasswordLookup, handle, user, stored, 256) == -1) {
+    set_last_error("get_pass function error");
+    return -1;
+  }
+  if (std::strcmp(stored, password) != 0) {
+    set_last_error("password dismatch");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace tolmara::authmod

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "authmod/last_error.h"
+#include "authmod/lookups.h"
+#include "authmod/module_instance.h"
+#include "runtime/vantrel.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::authmod {
+namespace {
+
+using tolmara::testing::TempDir;
+
+class RefusingFactory : public ado::ObjectFactory {
+ public:
+  ado::HRESULT CreateConnection(const std::string&, std::unique_ptr<ado::Connection>*) override {
+    return ado::E_FAIL;
+  }
+  ado::HRESULT CreateRecordset(const std::string&, std::unique_ptr<ado::Recordset>*) override { return ado::E_FAIL; }
+};
+
+TEST(ModuleCoreTest, InitFailsCleanlyWhenTheConnectionObjectCannotBeCreated) {
+  TempDir dir;
+  ::mkdir(dir.File("log").c_str(), 0755);
+  txtlog_init("test", dir.File("log").c_str());
+  txtlog_everyday(0);
+  config_set_path(dir.File("absent.ini").c_str());
+  RefusingFactory factory;
+  EXPECT_EQ(CreateModuleInstance(factory), nullptr);
+  EXPECT_STREQ(last_error(), "init ado object failed!");
+  const std::string log = tolmara::testing::ReadFile(dir.File("log/test.log"));
+  EXPECT_NE(log.find("[ERR] [test] [db] ADODB.Connection create fail"), std::string::npos) << log;
+  EXPECT_EQ(log.find("init ok"), std::string::npos);
+}
+
+TEST(ModuleCoreTest, TimeoutReadsLikeAtoiWithAdosDefaultWhenMissing) {
+  const std::pair<const char*, int> cases[] = {{"30", 30}, {"abc", 0}, {" 12s", 12}, {"-3", -3}, {"", 15}};
+  for (const auto& [text, seconds] : cases) {
+    ModuleSettings settings;
+    settings.connection_timeout_text = text;
+    EXPECT_EQ(settings.ConnectionTimeout(), seconds) << text;
+  }
+}
+
+TEST(ModuleCoreTest, EscapingDoublesEveryQuoteOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"o'brien", "o''brien"}, {"''", "''''"}, {"'", "''"}, {"a\\b%;", "a\\b%;"}, {"", ""}};
+  for (const auto& [user, escaped] : cases) EXPECT_EQ(EscapeQuotes(user), escaped) << user;
+}
+
+}  // namespace
+}  // namespace tolmara::authmod
