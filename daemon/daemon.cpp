@@ -26,7 +26,10 @@ bool Daemon::Fail(const std::string& message) {
 }
 
 // The settings path and the log come first: whatever is loaded later relies on them.
+// Relative paths in the settings (a SQLite database file) are taken from the
+// installation directory, wherever the daemon was started from.
 void Daemon::SetUpRuntime() {
+  if (::chdir(install_dir_.c_str()) != 0) std::perror(install_dir_.c_str());
   const std::string settings_path = install_dir_ + "/" + names::kSettingsFile;
   const std::string log_dir = install_dir_ + "/" + names::kLogDirectory;
   config_set_path(settings_path.c_str());
@@ -51,6 +54,9 @@ bool Daemon::Start() {
   for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
   if (!reading.fatal.empty()) return Fail(reading.fatal);
   settings_ = reading.settings;
+
+  module_ = ModuleHost::Load(install_dir_, &error);
+  if (!module_) return Fail(error);
 
   socket_ = RadiusSocket::Bind(settings_.port, &error);
   if (!socket_) return Fail(error);
@@ -79,6 +85,7 @@ int Daemon::Run() {
   if (!Start()) return 1;
   Serve();
   socket_.reset();
+  module_.reset();
   stop_.reset();
   alive_.reset();
   txtlog(kInfo, kTag, "stopped");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "daemon/daemon_settings.h"
+#include "daemon/module_host.h"
 #include "daemon/radius_socket.h"
 #include "daemon/stop_signals.h"
 #include "platform/named_event.h"
@@ -28,6 +29,7 @@ class Daemon {
   StopSignals signals_;
   std::unique_ptr<platform::NamedMutex> alive_;
   std::unique_ptr<platform::NamedEvent> stop_;
+  std::unique_ptr<ModuleHost> module_;
   std::unique_ptr<RadiusSocket> socket_;
   DaemonSettings settings_;
 };

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 class DaemonProcessTest : public ::testing::Test {
  protected:
-  DaemonProcessTest() : install_({"tolmarad", "libvantrel.so", "tolmara.ini"}), port_(tolmara::testing::FreeUdpPort()) {
+  DaemonProcessTest() : install_({"tolmarad", "libvantrel.so", "libdrusket.so", "tolmara.ini", "users.db"}), port_(tolmara::testing::FreeUdpPort()) {
     std::string settings = ReadFile(install_.Path("tolmara.ini"));
     settings.replace(settings.find("Port = 1812"), 11, "Port = " + std::to_string(port_));
     tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
@@ -62,6 +62,32 @@ TEST_F(DaemonProcessTest, HoldsMutexAndPortUntilItsStopEventIsSet) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("[daemon] stopped"), std::string::npos) << log;
+}
+
+TEST_F(DaemonProcessTest, HostsTheModuleWhichLogsItsSettingsIntoTheDaysFile) {
+  auto daemon = StartDaemon();
+  ASSERT_TRUE(WaitUntil([&] { return Serving(); }, 5s)) << daemon->Stderr();
+  ASSERT_EQ(NamedEvent::Set(names::kDaemonEvent), platform::EventOpenResult::kSet);
+  EXPECT_EQ(daemon->Wait(4s), 0);
+  const std::string log = TodaysLog();
+  for (const char* line : {"[config] AdoCfg.Provider=SQLite3", "[config] AdoCfg.ConnectionString=Database=users.db;NoCreat=1",
+                           "[config] AdoCfg.ConnectionTimeout=15", "[config] QuerySQL.UserField=username",
+                           "[config] QuerySQL.PassField=password", "[config] QuerySQL.ClassField=class",
+                           "[config] QuerySQL.ReplyField=reply", "[config] QuerySQL.ChallengeField=challenge",
+                           "[config] QuerySQL.MobileField=mobile", "[config] QuerySQL.IPAddrField=ipaddr",
+                           "[config] QuerySQL.IPMaskField=ipmask", "[config] QuerySQL.TableName=users",
+                           "[config] QueryPassSQL.CustomQuery=", "[config] QueryPassSQL.DefaultQuery=",
+                           "[AuthAdo] init ok"})
+    EXPECT_NE(log.find(std::string("[DEBUG] [tolmarad] ") + line + "\n"), std::string::npos) << line << "\n" << log;
+}
+
+TEST_F(DaemonProcessTest, MissingModuleEndsItWithAMessage) {
+  ::unlink(install_.Path("libdrusket.so").c_str());
+  auto daemon = StartDaemon();
+  EXPECT_EQ(daemon->Wait(5s), 1);
+  EXPECT_NE(daemon->Stderr().find("cannot load the module"), std::string::npos) << daemon->Stderr();
+  EXPECT_NE(TodaysLog().find("[ERR] [tolmarad] [daemon] cannot load the module"), std::string::npos);
+  EXPECT_FALSE(NamedMutex::Exists(names::kDaemonMutex));
 }
 
 TEST_F(DaemonProcessTest, TerminationSignalStopsItCleanly) {

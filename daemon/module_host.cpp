@@ -1,0 +1,39 @@
+#include "daemon/module_host.h"
+
+#include <dlfcn.h>
+
+#include "common/tolmara_names.h"
+
+namespace tolmara::daemon {
+
+std::unique_ptr<ModuleHost> ModuleHost::Load(const std::string& install_dir, std::string* error) {
+  const std::string path = install_dir + "/" + names::kModuleLibrary;
+  // Never unloaded: the ODBC driver manager it brings keeps pooled connections
+  // until the process ends.
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (library == nullptr) {
+    *error = std::string("cannot load the module: ") + ::dlerror();
+    return nullptr;
+  }
+  auto get_mod = reinterpret_cast<get_mod_function>(::dlsym(library, "get_mod"));
+  const mod_desc* descriptor = get_mod ? get_mod() : nullptr;
+  if (descriptor == nullptr) {
+    *error = path + " has no module descriptor";
+    ::dlclose(library);
+    return nullptr;
+  }
+  mod_handle handle = descriptor->init();
+  if (handle == nullptr) {
+    *error = std::string("module init failed: ") + descriptor->get_error();
+    ::dlclose(library);
+    return nullptr;
+  }
+  return std::unique_ptr<ModuleHost>(new ModuleHost(library, descriptor, handle));
+}
+
+ModuleHost::~ModuleHost() {
+  descriptor_->destroy(handle_);
+  ::dlclose(library_);
+}
+
+}  // namespace tolmara::daemon
