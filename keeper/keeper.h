@@ -1,0 +1,36 @@
+// The watchdog that starts the daemon again whenever its mutex has gone.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace tolmara::keeper {
+
+class Keeper {
+ public:
+  Keeper(std::string install_dir, std::FILE* out) : install_dir_(std::move(install_dir)), out_(out) {}
+  // The process exit code: 0 after a stop, -1 when there is nothing to stop or
+  // another keeper runs.
+  int Run(int argc, char** argv);
+
+ private:
+  int StopRunningKeeper();
+  int Keep();
+  void WaitForStopEvent();
+  void Monitor();
+  void RestartDaemon();
+  void Say(const char* line);
+
+  static constexpr std::chrono::seconds kCheckInterval{10};
+
+  std::string install_dir_;
+  std::FILE* out_;
+  std::atomic<bool> keeping_{false};  // written by the main thread, read by the monitor
+  std::mutex wake_lock_;
+  std::condition_variable wake_;  // cuts the monitor's sleep short when keeping ends
+};
+
+}  // namespace tolmara::keeper

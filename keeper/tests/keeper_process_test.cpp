@@ -1,0 +1,125 @@
+// The staged keeper and daemon run as processes in a private installation.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "common/tolmara_names.h"
+#include "platform/named_event.h"
+#include "platform/named_mutex.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::keeper {
+namespace {
+
+using platform::EventOpenResult;
+using platform::NamedEvent;
+using platform::NamedMutex;
+using tolmara::testing::Installation;
+using tolmara::testing::Process;
+using tolmara::testing::WaitUntil;
+using namespace std::chrono_literals;
+
+size_t Count(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+class KeeperTest : public ::testing::Test {
+ protected:
+  explicit KeeperTest(std::vector<std::string> files = {"Tolmara_Keeper", "tolmarad", "libvantrel.so",
+                                                         "libdrusket.so", "tolmara.ini", "users.db"})
+      : install_(files) {
+    if (tolmara::testing::FileExists(install_.Path("tolmara.ini"))) {
+      std::string settings = tolmara::testing::ReadFile(install_.Path("tolmara.ini"));
+      settings.replace(settings.find("Port = 1812"), 11, "Port = " + std::to_string(tolmara::testing::FreeUdpPort()));
+      tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
+    }
+  }
+
+  ~KeeperTest() override {
+    // Whatever the keeper started is no child of ours: ask it to stop.
+    NamedEvent::Set(names::kKeeperEvent);
+    NamedEvent::Set(names::kDaemonEvent);
+    WaitUntil([] { return !NamedMutex::Exists(names::kDaemonMutex) && !NamedMutex::Exists(names::kKeeperMutex); }, 5s);
+  }
+
+  std::unique_ptr<Process> Start(const std::string& program, std::vector<std::string> args = {}) {
+    return std::make_unique<Process>(install_.Path(program), args);
+  }
+
+  static bool DaemonAlive() { return NamedMutex::Exists(names::kDaemonMutex); }
+  static bool KeeperAlive() { return NamedMutex::Exists(names::kKeeperMutex); }
+
+  Installation install_;
+};
+
+TEST_F(KeeperTest, StopWithNoKeeperRunningSaysSoAndFails) {
+  auto stop = Start("Tolmara_Keeper", {"-stop"});
+  EXPECT_EQ(stop->Wait(5s), 255);
+  EXPECT_EQ(stop->Stdout(), "Open Event failed. Tolmara_Keeper is not running!\n");
+}
+
+TEST_F(KeeperTest, OnlyOneKeeperRunsAndStopEndsIt) {
+  auto keeper = Start("Tolmara_Keeper");
+  ASSERT_TRUE(WaitUntil([] { return KeeperAlive(); }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "mainloop wait") == 1; }, 5s));
+  auto second = Start("Tolmara_Keeper", {"anything"});
+  EXPECT_EQ(second->Wait(5s), 255);
+  EXPECT_EQ(second->Stdout(), "Another Tolmara_Keeper is running!\n");
+  EXPECT_TRUE(keeper->Running());
+
+  auto stop = Start("Tolmara_Keeper", {"-stop"});
+  EXPECT_EQ(stop->Wait(5s), 0);
+  EXPECT_EQ(stop->Stdout(), "Stop Tolmara_Keeper!\n");
+  EXPECT_EQ(keeper->Wait(5s), 0);
+  const std::string out = keeper->Stdout();
+  for (const char* line : {"Enter ThreadFunc\n", "mainloop wait Tolmara_Keeper Stop Event\n",
+                           "mainloop got a stop message\n"})
+    EXPECT_EQ(Count(out, line), 1u) << line << out;
+  EXPECT_EQ(out.substr(out.size() - 14), "Tolmara Exit!\n");
+  EXPECT_FALSE(KeeperAlive());
+}
+
+TEST_F(KeeperTest, KilledDaemonRunsAgainWithinTwelveSeconds) {
+  auto daemon = Start("tolmarad");
+  ASSERT_TRUE(WaitUntil([] { return DaemonAlive(); }, 5s)) << daemon->Stderr();
+  auto keeper = Start("Tolmara_Keeper");
+  ASSERT_TRUE(WaitUntil([] { return KeeperAlive(); }, 5s));
+  daemon->Kill(SIGKILL);
+  daemon->Wait(2s);
+  EXPECT_FALSE(DaemonAlive());
+  EXPECT_TRUE(WaitUntil([] { return DaemonAlive(); }, 12s));
+  EXPECT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "Restart TolmaraD success!\n") == 1; }, 2s))
+      << keeper->Stdout();
+  EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead, need restart!\n"), 1u);
+}
+
+TEST_F(KeeperTest, StoppingDaemonThenKeeperNeverRestartsTheDaemon) {
+  auto daemon = Start("tolmarad");
+  auto keeper = Start("Tolmara_Keeper");
+  ASSERT_TRUE(WaitUntil([] { return DaemonAlive() && KeeperAlive(); }, 5s));
+  ASSERT_EQ(NamedEvent::Set(names::kDaemonEvent), EventOpenResult::kSet);
+  ASSERT_EQ(NamedEvent::Set(names::kKeeperEvent), EventOpenResult::kSet);
+  EXPECT_EQ(daemon->Wait(4s), 0);
+  EXPECT_EQ(keeper->Wait(4s), 0);
+  EXPECT_FALSE(DaemonAlive());
+  EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead"), 0u) << keeper->Stdout();
+}
+
+class KeeperWithoutDaemonTest : public KeeperTest {
+ protected:
+  KeeperWithoutDaemonTest() : KeeperTest({"Tolmara_Keeper"}) {}
+};
+
+TEST_F(KeeperWithoutDaemonTest, MissingDaemonFailsAtEveryCheck) {
+  auto keeper = Start("Tolmara_Keeper");
+  EXPECT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "Restart TolmaraD failed!\n") == 2; }, 23s))
+      << keeper->Stdout();
+  EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead, need restart!\n"), 2u);
+  EXPECT_EQ(Count(keeper->Stdout(), "Restart TolmaraD success!\n"), 0u);
+  EXPECT_TRUE(keeper->Running());
+}
+
+}  // namespace
+}  // namespace tolmara::keeper
