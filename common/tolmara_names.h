@@ -23,3 +23,14 @@ inline constexpr const char kLogDirectory[] = "log";
 inline constexpr const char kDaemonLogName[] = "tolmarad";
 
 }  // namespace tolmara::names
+
+namespace tolmara::names {
+
+// Autostart: the boot-time service and the registry value that tells it the console's directory.
+inline constexpr char kAutoRunService[] = "TolmaraAutoRun";
+inline constexpr char kVendorKey[] = "SOFTWARE\\Dromvik";
+inline constexpr char kProductSubKey[] = "Tolmara";
+inline constexpr char kProductKey[] = "SOFTWARE\\Dromvik\\Tolmara";
+inline constexpr char kConsoleDirectoryValue[] = "TolmaraAutoRun";
+
+}  // namespace tolmara::names

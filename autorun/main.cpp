@@ -1,0 +1,3 @@
+#include "autorun/autorun_service.h"
+
+int main() { return tolmara::autorun::RunServiceProgram(); }

@@ -1,0 +1,18 @@
+// Every message box of the console goes through this, so rules can be driven
+// without a screen and the Qt console shows them for real.
+#pragma once
+#include <string>
+
+namespace tolmara::console {
+
+enum class Buttons { kOk, kYesNo };
+enum MessageResult { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // An empty caption stands for the application title.
+  virtual int Show(const std::string& text, const std::string& caption, Buttons buttons) = 0;
+};
+
+}  // namespace tolmara::console
