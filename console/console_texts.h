@@ -17,3 +17,18 @@ inline constexpr char kServerFault[] = "认证服务器出现故障！";
 inline constexpr char kPortTakenAfterSave[] = "端口%d已被占用,Tolmara启动失败,请配置其它端口!";
 
 }  // namespace tolmara::console::texts
+
+namespace tolmara::console::texts {
+
+// Settings checks, in the order they run.
+inline constexpr char kPortFormat[] = "认证端口输入格式错误，请重新输入！";
+inline constexpr char kPortRange[] = "认证端口超出范围，请重新输入！";
+inline constexpr char kSecretMismatch[] = "认证密码和确认密码不一致，请重新输入！";
+inline constexpr char kUserFieldEmpty[] = "用户名字段不能为空！";
+inline constexpr char kPassFieldEmpty[] = "密码字段不能为空！";
+inline constexpr char kTableNameEmpty[] = "数据表字段不能为空！";
+inline constexpr char kConnectionStringEmpty[] = "连接字符串不能为空";
+inline constexpr char kTimeoutNotPositive[] = "超时时间必须大于0";
+inline constexpr char kRestartQuestion[] = "配置已保存，若要立即应用，需要\n重启认证服务器，是否重启？";
+
+}  // namespace tolmara::console::texts

@@ -1,0 +1,172 @@
+#include "console/ini_document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace tolmara::console {
+namespace {
+
+constexpr char kBlanks[] = " \t\r\n";
+
+std::string Trimmed(const std::string& text) {
+  const size_t begin = text.find_first_not_of(kBlanks);
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
+}
+
+std::string LineOf(const CIniEntry& entry) { return entry.raw ? entry.key : entry.key + " = " + entry.value; }
+
+// Where a symbolic link stands for the settings file, the file it names is replaced.
+std::string ResolvedTarget(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_symlink(path, error)) {
+    auto target = std::filesystem::canonical(path, error);
+    if (!error) return target.string();
+  }
+  return path;
+}
+
+std::string Serialise(const std::vector<CIniSection>& sections) {
+  std::string text;
+  for (const CIniEntry& entry : sections.front().entries) text += LineOf(entry) + "\n";
+  for (size_t n = 1; n < sections.size(); ++n) {
+    std::string last = "[" + sections[n].name + "]";
+    text += last + "\n";
+    for (const CIniEntry& entry : sections[n].entries) {
+      last = LineOf(entry);
+      text += last + "\n";
+    }
+    if (!last.empty()) text += "\n";  // one blank line after a section, never two
+  }
+  return text;
+}
+
+}  // namespace
+
+uint32_t LeadingUnsigned(const std::string& text) {
+  size_t at = text.find_first_not_of(" \t\r\n\v\f");
+  uint64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + static_cast<uint64_t>(text[at] - '0');
+    if (value > UINT32_MAX) return UINT32_MAX;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+CIniDocument::CIniDocument() { sections_.push_back({kPreambleName, {}}); }
+
+bool CIniDocument::Load() {
+  std::ifstream file(path_, std::ios::binary);
+  if (!file) return false;
+  sections_.clear();
+  CIniSection in_progress{kPreambleName, {}};
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t close = line.find(']');
+    const size_t equals = line.find('=');
+    if (!line.empty() && line[0] == '[' && close != std::string::npos && close >= 2) {
+      sections_.push_back(std::move(in_progress));
+      in_progress = CIniSection{line.substr(1, close - 1), {}};
+    } else if (equals != std::string::npos && equals >= 1) {
+      in_progress.entries.push_back({Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)), false});
+    } else {
+      in_progress.entries.push_back({line, "", true});
+    }
+  }
+  if (file.bad()) return false;  // the section in progress is lost, as a read error loses it
+  sections_.push_back(std::move(in_progress));
+  return true;
+}
+
+bool CIniDocument::Save(const std::string& path) const {
+  if (path.empty()) return false;
+  const std::string target = ResolvedTarget(path);
+  const std::string temporary = target + ".saving." + std::to_string(::getpid());
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? (existing.st_mode & 07777) : 0644);
+  if (fd < 0) return false;
+  if (exists) {
+    (void)!::fchown(fd, existing.st_uid, existing.st_gid);  // only root may; others keep their own
+    ::fchmod(fd, existing.st_mode & 07777);
+  }
+  const std::string text = Serialise(sections_);
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  const bool complete = left == 0 && ::fsync(fd) == 0;
+  const int write_errno = errno;
+  ::close(fd);
+  if (!complete) {
+    ::unlink(temporary.c_str());
+    throw IniFileError("cannot write " + target + ": " + std::strerror(write_errno));
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+int CIniDocument::FindSection(const std::string& section) const {
+  for (size_t n = 1; n < sections_.size(); ++n)
+    if (sections_[n].name == section) return static_cast<int>(n);
+  return -1;
+}
+
+int CIniDocument::FindKey(int section_index, const std::string& key) const {
+  if (section_index <= 0 || section_index >= static_cast<int>(sections_.size())) return -1;
+  const auto& entries = sections_[section_index].entries;
+  for (size_t n = 0; n < entries.size(); ++n)
+    if (!entries[n].raw && entries[n].key == key) return static_cast<int>(n);
+  return -1;
+}
+
+std::string CIniDocument::GetString(const std::string& section, const std::string& key) const {
+  const int section_index = FindSection(section);
+  const int key_index = FindKey(section_index, key);
+  return key_index < 0 ? std::string() : sections_[section_index].entries[key_index].value;
+}
+
+uint32_t CIniDocument::GetInt(const std::string& section, const std::string& key) const {
+  return LeadingUnsigned(GetString(section, key));
+}
+
+bool CIniDocument::SetString(const std::string& section, const std::string& key, const std::string& value,
+                             bool create) {
+  const int section_index = FindSection(section);
+  if (section_index < 0) {
+    if (!create) return false;
+    sections_.push_back({section, {{key, value, false}}});
+    return true;
+  }
+  auto& entries = sections_[section_index].entries;
+  const int key_index = FindKey(section_index, key);
+  if (key_index < 0) {
+    if (!create) return false;
+    entries.push_back({key, value, false});
+    return true;
+  }
+  entries[key_index].value = value;
+  return true;
+}
+
+bool CIniDocument::SetInt(const std::string& section, const std::string& key, uint32_t value, bool create) {
+  return SetString(section, key, std::to_string(value), create);
+}
+
+}  // namespace tolmara::console

@@ -1,0 +1,77 @@
+// What each page of the sheet holds, as plain values the Qt pages bind to.
+#pragma once
+#include <string>
+
+namespace tolmara::console {
+
+enum class Page { kRunningState, kRadius, kRadiusClass, kMobileAndIP, kDbConn, kSQLQuery };
+
+// Control ids of the pages, kept from the dialog templates.
+namespace control {
+inline constexpr int kRadiusPort = 1010;
+inline constexpr int kRadiusSecret = 1011;
+inline constexpr int kRadiusConfirm = 1012;
+inline constexpr int kSqlUserField = 1000;
+inline constexpr int kSqlPassField = 1001;
+inline constexpr int kSqlTableName = 1002;
+}  // namespace control
+
+struct RunningStatePageValues {
+  int autostart = 0;
+};
+
+struct RadiusPageValues {  // CRadiusPage
+  std::string port_text;
+  std::string secret;
+  std::string confirm;
+  int auth_method = 0;  // 0 PAP, 1 CHAP
+};
+
+struct DbConnPageValues {  // CDbConnPage
+  std::string provider;
+  std::string connection_string;
+  std::string timeout_text;
+  std::string cfg_template;
+};
+
+struct SqlQueryPageValues {  // CSQLQueryPage
+  std::string user_field;
+  std::string pass_field;
+  std::string table_name;
+};
+
+struct RadiusClassPageValues {  // CRadiusClassPage
+  int enable_class = 0;
+  std::string class_field;
+  int enable_challenge = 0;
+  std::string reply_field;
+  std::string challenge_field;
+  std::string global_reply;
+};
+
+struct MobileAndIPPageValues {  // CMobileAndIPPage
+  int enable_mobile = 0;
+  std::string mobile_field;
+  int enable_ipaddr = 0;
+  std::string ipaddr_field;
+  std::string ipmask_field;
+};
+
+struct SettingsPages {
+  RunningStatePageValues running;
+  RadiusPageValues radius;
+  DbConnPageValues db_conn;
+  SqlQueryPageValues sql_query;
+  RadiusClassPageValues radius_class;
+  MobileAndIPPageValues mobile_and_ip;
+};
+
+// What the rules need of the sheet: bring a page forward and focus a control on it.
+class SheetNavigator {
+ public:
+  virtual ~SheetNavigator() = default;
+  virtual void ActivatePage(Page page) = 0;
+  virtual void FocusControl(int control_id) = 0;
+};
+
+}  // namespace tolmara::console

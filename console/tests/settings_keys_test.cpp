@@ -1,0 +1,230 @@
+// The settings keys over real files, a registry of the test's own and scripted answers.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "console/console_texts.h"
+#include "console/settings_keys.h"
+#include "fakes.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::console {
+namespace {
+
+using tolmara::testing::ReadFile;
+using tolmara::testing::ScopedEnv;
+using tolmara::testing::TempDir;
+using tolmara::testing::WriteFile;
+
+class RecordingSheet : public SheetNavigator {
+ public:
+  void ActivatePage(Page page) override { pages.push_back(page); }
+  void FocusControl(int control_id) override { controls.push_back(control_id); }
+  std::vector<Page> pages;
+  std::vector<int> controls;
+};
+
+class SettingsKeysTest : public ::testing::Test {
+ protected:
+  // What the sheet does at its start: load the document, read autostart, load the pages.
+  void Open(const std::string& text) {
+    WriteFile(path_, text);
+    document_.SetPath(path_);
+    ASSERT_TRUE(document_.Load());
+    pages_.running.autostart = autostart_.GetAutoStartState() ? 1 : 0;
+    keys_.LoadSettings();
+  }
+
+  // Page values that pass every check.
+  void FillValidValues() {
+    pages_.radius.port_text = "1812";
+    pages_.radius.secret = pages_.radius.confirm = "testing123";
+    pages_.db_conn.provider = "SQLite3";
+    pages_.db_conn.connection_string = "Database=users.db;NoCreat=1";
+    pages_.db_conn.timeout_text = "15";
+    pages_.db_conn.cfg_template = "Other";
+    pages_.sql_query = {"username", "password", "users"};
+    pages_.radius_class.class_field = "class";
+    pages_.radius_class.reply_field = "reply";
+    pages_.radius_class.challenge_field = "challenge";
+    pages_.mobile_and_ip.mobile_field = "mobile";
+    pages_.mobile_and_ip.ipaddr_field = "ipaddr";
+    pages_.mobile_and_ip.ipmask_field = "ipmask";
+  }
+
+  // Applies and reports the check message it stopped at, or "" when it passed.
+  std::string ApplyFailingAt() {
+    boxes_.shown.clear();
+    if (keys_.ApplySettings()) return "";
+    return boxes_.shown.empty() ? "<no message>" : boxes_.shown.back().text;
+  }
+
+  TempDir dir_, registry_;
+  ScopedEnv registry_env_{"TOLMARA_REGISTRY_DIR", registry_.path()};
+  std::string path_ = dir_.File("tolmara.ini");
+  CIniDocument document_;
+  SettingsPages pages_;
+  Autostart autostart_{dir_.path()};
+  RecordingBoxes boxes_;
+  RecordingSheet sheet_;
+  ScriptedServer server_;
+  RecordingWaits waits_;
+  ServerSequences sequences_{server_, waits_, boxes_};
+  SettingsKeys keys_{document_, pages_, autostart_, boxes_, sheet_, sequences_};
+};
+
+TEST_F(SettingsKeysTest, EmptyFileLoadsEmptyFailsInOrderThenSavesAll21KeysInOrder) {
+  Open("");
+  EXPECT_EQ(pages_.radius.port_text, "0");
+  EXPECT_EQ(pages_.db_conn.timeout_text, "0");
+  EXPECT_EQ(pages_.radius.auth_method, 0);
+  EXPECT_EQ(pages_.radius.secret, "");
+  EXPECT_EQ(pages_.radius_class.enable_class + pages_.mobile_and_ip.enable_ipaddr, 0);
+  EXPECT_TRUE(keys_.IsSettingsModified()) << "a save would write the keys the file lacks";
+
+  EXPECT_EQ(ApplyFailingAt(), texts::kPortRange);
+  EXPECT_EQ(sheet_.pages, std::vector<Page>{Page::kRadius});
+  EXPECT_EQ(sheet_.controls, std::vector<int>{1010});
+  pages_.radius.port_text = "1812";
+  EXPECT_EQ(ApplyFailingAt(), texts::kUserFieldEmpty);
+  EXPECT_EQ(sheet_.pages.back(), Page::kSQLQuery);
+  EXPECT_EQ(sheet_.controls.back(), 1000);
+  pages_.sql_query.user_field = "username";
+  EXPECT_EQ(ApplyFailingAt(), texts::kPassFieldEmpty);
+  pages_.sql_query.pass_field = "password";
+  EXPECT_EQ(ApplyFailingAt(), texts::kTableNameEmpty);
+  EXPECT_EQ(sheet_.controls.back(), 1002);
+  pages_.sql_query.table_name = "users";
+  const size_t activations = sheet_.pages.size();
+  EXPECT_EQ(ApplyFailingAt(), texts::kConnectionStringEmpty);
+  pages_.db_conn.connection_string = "x";
+  EXPECT_EQ(ApplyFailingAt(), texts::kTimeoutNotPositive);
+  EXPECT_EQ(sheet_.pages.size(), activations) << "the last two checks leave the sheet where it is";
+  EXPECT_EQ(ReadFile(path_), "") << "nothing written while a check fails";
+  EXPECT_EQ(boxes_.shown.back().caption, "") << "the application title";
+
+  FillValidValues();
+  boxes_.answers = {kIdNo};
+  EXPECT_EQ(ApplyFailingAt(), "");
+  EXPECT_EQ(boxes_.shown, (std::vector<ShownMessage>{{texts::kRestartQuestion, texts::kCaptionAttention, Buttons::kYesNo}}));
+  EXPECT_TRUE(waits_.modes.empty()) << "the operator said no";
+  // The installation's default settings were written in exactly this order.
+  EXPECT_EQ(ReadFile(path_), ReadFile(tolmara::testing::StagePath("tolmara.ini")));
+  EXPECT_FALSE(keys_.IsSettingsModified());
+}
+
+TEST_F(SettingsKeysTest, StoredFormsThatASaveWouldRewriteCountAsModified) {
+  const std::string base = "[Radius]\nPort = 1812\nShareSecret = A291E051F1342EA6499A\nAuthMethod = pap\n";
+  const struct {
+    const char* what;
+    std::string replace, by;
+    int auth_index;
+    bool modified;
+  } cases[] = {
+      {"canonical pap", "", "", 0, false},
+      {"CHAP", "AuthMethod = pap", "AuthMethod = CHAP", 1, true},
+      {"chap", "AuthMethod = pap", "AuthMethod = chap", 1, false},
+      {"PAP", "AuthMethod = pap", "AuthMethod = PAP", 0, true},
+      {"mschap", "AuthMethod = pap", "AuthMethod = mschap", 0, true},
+      {"lower-case secret", "A291E051F1342EA6499A", "a291e051f1342ea6499a", 0, true},
+      {"port with a leading zero", "Port = 1812", "Port = 01812", 0, false},
+  };
+  for (const auto& c : cases) {
+    std::string text = base;
+    if (!c.replace.empty()) text.replace(text.find(c.replace), c.replace.size(), c.by);
+    document_ = CIniDocument();
+    pages_ = SettingsPages();
+    Open(text);
+    EXPECT_EQ(pages_.radius.auth_method, c.auth_index) << c.what;
+    EXPECT_EQ(pages_.radius.secret, "testing123") << c.what;
+    EXPECT_EQ(keys_.SettingsDifferFromFile(), c.modified) << c.what;
+  }
+}
+
+TEST_F(SettingsKeysTest, PortChecksComeFirstAndLeadingZerosSaveAsTheNumber) {
+  Open("");
+  FillValidValues();
+  const std::pair<const char*, const char*> ports[] = {
+      {"0", texts::kPortRange},   {"65536", texts::kPortRange}, {"", texts::kPortRange},
+      {"18a2", texts::kPortFormat}, {"-1", texts::kPortFormat}, {" 1812", texts::kPortFormat},
+  };
+  for (const auto& [port, message] : ports) {
+    pages_.radius.port_text = port;
+    EXPECT_EQ(ApplyFailingAt(), message) << port;
+  }
+  pages_.radius.port_text = "08080";
+  boxes_.answers = {kIdNo};
+  EXPECT_EQ(ApplyFailingAt(), "");
+  CIniDocument saved;
+  saved.SetPath(path_);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.GetString("Radius", "Port"), "8080");
+}
+
+TEST_F(SettingsKeysTest, SecretMismatchWinsOverBadSqlAndConnectionValues) {
+  Open("");
+  pages_.radius.port_text = "1812";
+  pages_.radius.secret = "one";
+  pages_.radius.confirm = "two";
+  EXPECT_EQ(ApplyFailingAt(), texts::kSecretMismatch);
+  EXPECT_EQ(sheet_.pages, std::vector<Page>{Page::kRadius});
+  EXPECT_EQ(sheet_.controls, std::vector<int>{1011});
+}
+
+TEST_F(SettingsKeysTest, NothingChangedWritesAndAsksNothing) {
+  Open(ReadFile(tolmara::testing::StagePath("tolmara.ini")));
+  struct stat before {};
+  ::stat(path_.c_str(), &before);
+  EXPECT_FALSE(keys_.IsSettingsModified());
+  EXPECT_TRUE(keys_.ApplySettings());
+  struct stat after {};
+  ::stat(path_.c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the file was not replaced";
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_FALSE(autostart_.GetAutoStartState());
+}
+
+TEST_F(SettingsKeysTest, OnlyAutostartChangedRewritesWithoutTheRestartQuestion) {
+  const std::string defaults = ReadFile(tolmara::testing::StagePath("tolmara.ini"));
+  Open("; kept\n" + defaults);
+  pages_.running.autostart = 1;
+  EXPECT_TRUE(keys_.IsSettingsModified());
+  EXPECT_TRUE(keys_.ApplySettings());
+  EXPECT_TRUE(autostart_.GetAutoStartState());
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(ReadFile(path_), "; kept\n" + defaults);
+  EXPECT_FALSE(keys_.IsSettingsModified());
+}
+
+TEST_F(SettingsKeysTest, RestartStopsThenStartsAndReportsATakenPort) {
+  Open(ReadFile(tolmara::testing::StagePath("tolmara.ini")));
+  pages_.radius.port_text = "1813";
+  server_.running = true;
+  EXPECT_TRUE(keys_.ApplySettings());
+  EXPECT_EQ(waits_.modes, (std::vector<int>{2, 1}));
+
+  pages_.radius.port_text = "1814";
+  server_.port_free = false;
+  waits_.modes.clear();
+  boxes_.shown.clear();
+  EXPECT_TRUE(keys_.ApplySettings());
+  EXPECT_EQ(waits_.modes, std::vector<int>{2});
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(boxes_.shown[1], (ShownMessage{"端口1814已被占用,Tolmara启动失败,请配置其它端口!", texts::kCaptionError,
+                                           Buttons::kOk}));
+}
+
+TEST_F(SettingsKeysTest, AFileThatCannotBeReplacedStillOffersTheRestart) {
+  Open(ReadFile(tolmara::testing::StagePath("tolmara.ini")));
+  ::mkdir(dir_.File("occupied").c_str(), 0755);
+  WriteFile(dir_.File("occupied/x"), "x");
+  document_.SetPath(dir_.File("occupied"));
+  pages_.radius.port_text = "1813";
+  boxes_.answers = {kIdNo};
+  EXPECT_TRUE(keys_.ApplySettings());
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_FALSE(keys_.IsSettingsModified()) << "the document holds the new values";
+}
+
+}  // namespace
+}  // namespace tolmara::console
