@@ -136,6 +136,13 @@ Installation::Installation(const std::vector<std::string>& files)
     std::filesystem::copy(StagePath(file), dir_.File(file), std::filesystem::copy_options::recursive);
 }
 
+void Installation::UsePort(int port) {
+  std::string settings = ReadFile(Path("tolmara.ini"));
+  const std::string line = "Port = 1812";
+  settings.replace(settings.find(line), line.size(), "Port = " + std::to_string(port));
+  WriteFile(Path("tolmara.ini"), settings);
+}
+
 int FreeUdpPort() {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
@@ -159,5 +166,42 @@ void CreateSqliteDatabase(const std::string& path, const std::string& sql) {
 }
 
 std::string SqliteConnectionString(const std::string& path) { return "Database=" + path + ";NoCreat=1"; }
+
+}  // namespace tolmara::testing
+
+#include <sys/un.h>
+
+#include "common/tolmara_names.h"
+#include "platform/named_event.h"
+#include "platform/named_mutex.h"
+
+namespace tolmara::testing {
+
+NotifySocket::NotifySocket() : path_(dir_.File("notify")) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+  fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("cannot bind " + path_);
+  timeval wait{5, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+}
+
+NotifySocket::~NotifySocket() { ::close(fd_); }
+
+std::string NotifySocket::Next() {
+  char message[256];
+  const ssize_t got = ::recv(fd_, message, sizeof message, 0);
+  return got > 0 ? std::string(message, static_cast<size_t>(got)) : std::string();
+}
+
+void StopServerProcesses() {
+  platform::NamedEvent::Set(names::kKeeperEvent);
+  platform::NamedEvent::Set(names::kDaemonEvent);
+  WaitUntil([] { return !platform::NamedMutex::Exists(names::kDaemonMutex) &&
+                        !platform::NamedMutex::Exists(names::kKeeperMutex); },
+            std::chrono::seconds(5));
+}
 
 }  // namespace tolmara::testing

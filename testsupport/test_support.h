@@ -79,6 +79,8 @@ class Installation {
  public:
   explicit Installation(const std::vector<std::string>& files);
   std::string Path(const std::string& name) const { return dir_.File(name); }
+  // Points Radius/Port of the copied default settings at PORT.
+  void UsePort(int port);
   const std::string& dir() const { return dir_.path(); }
   const std::string& object_dir() const { return objects_.path(); }
 
@@ -101,5 +103,28 @@ void CreateSqliteDatabase(const std::string& path, const std::string& sql);
 // The ODBC connection string of a SQLite file through the "SQLite3" driver,
 // refusing to create the file when it is missing.
 std::string SqliteConnectionString(const std::string& path);
+
+}  // namespace tolmara::testing
+
+namespace tolmara::testing {
+
+// A datagram socket that plays the service manager's end of NOTIFY_SOCKET.
+class NotifySocket {
+ public:
+  NotifySocket();
+  ~NotifySocket();
+  const std::string& path() const { return path_; }
+  // The next notification, or empty after 5 seconds.
+  std::string Next();
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Asks a daemon and a keeper that tests started (they are no children of the
+// test once the keeper or the console launched them) to stop, and waits for them.
+void StopServerProcesses();
 
 }  // namespace tolmara::testing

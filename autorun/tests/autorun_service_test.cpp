@@ -1,9 +1,7 @@
 // The staged service program run as a process, with the test playing the
 // service manager: its own notify socket, its own registry, signals as controls.
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,17 +36,9 @@ class AutorunServiceTest : public ::testing::Test {
   AutorunServiceTest() : install_({"TolmaraAutoRun"}) {
     tolmara::testing::WriteFile(install_.Path("TolmaraConf"), kStandInConsole);
     ::chmod(install_.Path("TolmaraConf").c_str(), 0755);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", manager_.File("notify").c_str());
-    notify_fd_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    ::bind(notify_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    timeval wait{5, 0};
-    ::setsockopt(notify_fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   }
 
   ~AutorunServiceTest() override {
-    ::close(notify_fd_);
     if (FileExists(install_.Path("console.pid"))) ::kill(std::stoi(ReadFile(install_.Path("console.pid"))), SIGKILL);
   }
 
@@ -58,22 +48,17 @@ class AutorunServiceTest : public ::testing::Test {
 
   std::unique_ptr<Process> StartService() { return std::make_unique<Process>(install_.Path("TolmaraAutoRun")); }
 
-  // The next status notification, or empty after 5 seconds.
-  std::string NextNotification() {
-    char message[256];
-    const ssize_t got = ::recv(notify_fd_, message, sizeof message, 0);
-    return got > 0 ? std::string(message, got) : std::string();
-  }
+  std::string NextNotification() { return manager_.Next(); }
 
   std::string Events() const { return ReadFile(events_.File("events")); }
   bool EventsAre(const std::string& expected) const { return Events() == expected; }
 
-  TempDir manager_, registry_, events_;
-  ScopedEnv notify_env_{"NOTIFY_SOCKET", manager_.File("notify")};
+  tolmara::testing::NotifySocket manager_;
+  TempDir registry_, events_;
+  ScopedEnv notify_env_{"NOTIFY_SOCKET", manager_.path()};
   ScopedEnv registry_env_{"TOLMARA_REGISTRY_DIR", registry_.path()};
   ScopedEnv events_env_{"TOLMARA_EVENTLOG_FILE", events_.File("events")};
   Installation install_;
-  int notify_fd_ = -1;
 };
 
 TEST_F(AutorunServiceTest, WithoutTheManagerTheDispatcherFailsWith1063AndExitsZero) {

@@ -1,8 +1,6 @@
 // Autostart against a registry of the test's own.
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -106,21 +104,16 @@ TEST_F(AutostartTest, SwitchingOffRemovesServiceAndKey) {
 TEST_F(AutostartTest, SwitchingOffSendsTheRunningServiceItsStopControl) {
   ASSERT_TRUE(autostart_.SetAutoStart(true));
   std::filesystem::copy(tolmara::testing::StagePath("TolmaraAutoRun"), console_dir_.File("TolmaraAutoRun"));
-  TempDir manager;
-  int notify = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", manager.File("notify").c_str());
-  ::bind(notify, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ScopedEnv notify_env("NOTIFY_SOCKET", manager.File("notify"));
-  ScopedEnv events_env("TOLMARA_EVENTLOG_FILE", manager.File("events"));
+  tolmara::testing::NotifySocket manager;
+  TempDir events;
+  ScopedEnv notify_env("NOTIFY_SOCKET", manager.path());
+  ScopedEnv events_env("TOLMARA_EVENTLOG_FILE", events.File("events"));
   tolmara::testing::Process service(console_dir_.File("TolmaraAutoRun"));
-  char ready[64];
-  ASSERT_GT(::recv(notify, ready, sizeof ready, 0), 0) << "the service reported itself running";
+  ASSERT_EQ(manager.Next(), "READY=1\nSTATUS=running");
 
   EXPECT_TRUE(autostart_.SetAutoStart(false));
+  EXPECT_EQ(manager.Next(), "STOPPING=1\nSTATUS=stopped");
   EXPECT_EQ(service.Wait(5s), 0);
-  ::close(notify);
 }
 
 TEST_F(AutostartTest, WithoutRightsItReadsOffAndChangesNothing) {

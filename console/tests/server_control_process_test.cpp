@@ -24,15 +24,9 @@ class ServerControlProcessTest : public ::testing::Test {
   ServerControlProcessTest()
       : install_({"Tolmara_Keeper", "tolmarad", "libvantrel.so", "libdrusket.so", "tolmara.ini", "users.db"}),
         port_(tolmara::testing::FreeUdpPort()) {
-    std::string settings = tolmara::testing::ReadFile(install_.Path("tolmara.ini"));
-    settings.replace(settings.find("Port = 1812"), 11, "Port = " + std::to_string(port_));
-    tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
+    install_.UsePort(port_);
   }
-  ~ServerControlProcessTest() override {
-    platform::NamedEvent::Set(names::kKeeperEvent);
-    platform::NamedEvent::Set(names::kDaemonEvent);
-    WaitUntil([] { return !NamedMutex::Exists(names::kDaemonMutex) && !NamedMutex::Exists(names::kKeeperMutex); }, 5s);
-  }
+  ~ServerControlProcessTest() override { tolmara::testing::StopServerProcesses(); }
 
   Installation install_;
   int port_;

@@ -28,9 +28,7 @@ using namespace std::chrono_literals;
 class DaemonProcessTest : public ::testing::Test {
  protected:
   DaemonProcessTest() : install_({"tolmarad", "libvantrel.so", "libdrusket.so", "tolmara.ini", "users.db"}), port_(tolmara::testing::FreeUdpPort()) {
-    std::string settings = ReadFile(install_.Path("tolmara.ini"));
-    settings.replace(settings.find("Port = 1812"), 11, "Port = " + std::to_string(port_));
-    tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
+    install_.UsePort(port_);
   }
 
   std::unique_ptr<Process> StartDaemon() { return std::make_unique<Process>(install_.Path("tolmarad")); }

@@ -30,19 +30,10 @@ class KeeperTest : public ::testing::Test {
   explicit KeeperTest(std::vector<std::string> files = {"Tolmara_Keeper", "tolmarad", "libvantrel.so",
                                                          "libdrusket.so", "tolmara.ini", "users.db"})
       : install_(files) {
-    if (tolmara::testing::FileExists(install_.Path("tolmara.ini"))) {
-      std::string settings = tolmara::testing::ReadFile(install_.Path("tolmara.ini"));
-      settings.replace(settings.find("Port = 1812"), 11, "Port = " + std::to_string(tolmara::testing::FreeUdpPort()));
-      tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
-    }
+    if (tolmara::testing::FileExists(install_.Path("tolmara.ini"))) install_.UsePort(tolmara::testing::FreeUdpPort());
   }
 
-  ~KeeperTest() override {
-    // Whatever the keeper started is no child of ours: ask it to stop.
-    NamedEvent::Set(names::kKeeperEvent);
-    NamedEvent::Set(names::kDaemonEvent);
-    WaitUntil([] { return !NamedMutex::Exists(names::kDaemonMutex) && !NamedMutex::Exists(names::kKeeperMutex); }, 5s);
-  }
+  ~KeeperTest() override { tolmara::testing::StopServerProcesses(); }
 
   std::unique_ptr<Process> Start(const std::string& program, std::vector<std::string> args = {}) {
     return std::make_unique<Process>(install_.Path(program), args);
