@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/tolmara_names.h"
+#include "daemon/access_handler.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::daemon {
@@ -65,6 +66,7 @@ bool Daemon::Start() {
 }
 
 void Daemon::Serve() {
+  AccessHandler access(settings_, *module_);
   pollfd watched[] = {{stop_->wait_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {socket_->fd(), POLLIN, 0}};
   for (;;) {
     if (::poll(watched, 3, -1) < 0 && errno != EINTR) return;
@@ -76,7 +78,7 @@ void Daemon::Serve() {
       txtlog(kInfo, kTag, "stop signal received, stopping");
       return;
     }
-    if (watched[2].revents & POLLIN) socket_->DiscardPending();
+    if (watched[2].revents & POLLIN) socket_->AnswerPending([&](const std::string& datagram) { return access.Handle(datagram); });
   }
 }
 

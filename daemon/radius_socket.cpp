@@ -27,10 +27,21 @@ std::unique_ptr<RadiusSocket> RadiusSocket::Bind(int port, std::string* error) {
   return std::unique_ptr<RadiusSocket>(new RadiusSocket(fd));
 }
 
-void RadiusSocket::DiscardPending() {
-  unsigned char packet[4096];
-  while (::recv(fd_, packet, sizeof packet, MSG_DONTWAIT) >= 0) {
-  }
+bool RadiusSocket::Receive(std::string* datagram, std::string* peer) {
+  char packet[4096];
+  sockaddr_in from{};
+  socklen_t from_length = sizeof from;
+  const ssize_t got =
+      ::recvfrom(fd_, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &from_length);
+  if (got < 0) return false;
+  datagram->assign(packet, static_cast<size_t>(got));
+  peer->assign(reinterpret_cast<const char*>(&from), from_length);
+  return true;
+}
+
+void RadiusSocket::Send(const std::string& datagram, const std::string& peer) {
+  ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(peer.data()),
+           static_cast<socklen_t>(peer.size()));
 }
 
 RadiusSocket::~RadiusSocket() { ::close(fd_); }

@@ -12,8 +12,15 @@ class RadiusSocket {
   static std::unique_ptr<RadiusSocket> Bind(int port, std::string* error);
 
   int fd() const { return fd_; }
-  // Reads and discards every datagram waiting; RADIUS handling comes later.
-  void DiscardPending();
+  // Answers every datagram waiting with what ANSWER makes of it (nothing when empty).
+  template <typename Answer>
+  void AnswerPending(Answer&& answer) {
+    std::string datagram, peer;
+    while (Receive(&datagram, &peer)) {
+      const std::string response = answer(datagram);
+      if (!response.empty()) Send(response, peer);
+    }
+  }
 
   ~RadiusSocket();
   RadiusSocket(const RadiusSocket&) = delete;
@@ -21,6 +28,8 @@ class RadiusSocket {
 
  private:
   explicit RadiusSocket(int fd) : fd_(fd) {}
+  bool Receive(std::string* datagram, std::string* peer);
+  void Send(const std::string& datagram, const std::string& peer);
   int fd_;
 };
 

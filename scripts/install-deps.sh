@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   libssl-dev libsqlite3-dev
+  freeradius-utils
 )
 
 missing=()

@@ -134,6 +134,18 @@ TEST_F(TxtlogTest, PathLongerThanItsBufferIsNotCutToAnotherFile) {
   EXPECT_EQ(txtlog(3, "t", "too long"), 1);
 }
 
+TEST_F(TxtlogTest, LongNameAndDirectoryAreCutToTheirBuffers) {
+  txtlog_everyday(1);
+  txtlog_init(std::string(1000, 'n').c_str(), dir_.path().c_str());
+  EXPECT_EQ(txtlog(3, std::string(5000, 't').c_str(), "x"), 0);
+  const std::string line = ReadFile(dir_.File("20080604.log"));
+  EXPECT_EQ(line, "[2008-06-04 09:37:03] [ERR] [" + std::string(255, 'n') + "] [" + std::string(5000, 't') + "] x\n");
+
+  const std::string long_directory = dir_.path() + "/" + std::string(700, 'd');
+  txtlog_init("srv", long_directory.c_str());
+  EXPECT_EQ(txtlog(3, "t", "nowhere to go"), 1);
+}
+
 TEST_F(TxtlogTest, ReadOnlyFileIsMadeWritable) {
   tolmara::testing::WriteFile(SingleFile(), "old\n");
   ::chmod(SingleFile().c_str(), 0444);
