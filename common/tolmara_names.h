@@ -22,9 +22,6 @@ inline constexpr const char kLogDirectory[] = "log";
 // The daemon's log name: the second bracketed field of its log lines.
 inline constexpr const char kDaemonLogName[] = "tolmarad";
 
-}  // namespace tolmara::names
-
-namespace tolmara::names {
 
 // Autostart: the boot-time service and the registry value that tells it the console's directory.
 inline constexpr char kAutoRunService[] = "TolmaraAutoRun";
