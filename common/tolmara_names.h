@@ -22,7 +22,6 @@ inline constexpr const char kLogDirectory[] = "log";
 // The daemon's log name: the second bracketed field of its log lines.
 inline constexpr const char kDaemonLogName[] = "tolmarad";
 
-
 // Autostart: the boot-time service and the registry value that tells it the console's directory.
 inline constexpr char kAutoRunService[] = "TolmaraAutoRun";
 inline constexpr char kVendorKey[] = "SOFTWARE\\Dromvik";

@@ -16,7 +16,6 @@ inline constexpr char kServerFault[] = "认证服务器出现故障！";
 // After a save; %d is the port.
 inline constexpr char kPortTakenAfterSave[] = "端口%d已被占用,Tolmara启动失败,请配置其它端口!";
 
-
 // Settings checks, in the order they run.
 inline constexpr char kPortFormat[] = "认证端口输入格式错误，请重新输入！";
 inline constexpr char kPortRange[] = "认证端口超出范围，请重新输入！";
