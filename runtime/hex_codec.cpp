@@ -1,15 +1,15 @@
 // Hexadecimal: upper-case digits out, either case in, any other character reads as 0.
+#include "runtime/hex_digits.h"
 #include "runtime/vantrel.h"
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+using tolmara::runtime::kUpperHexDigits;
 
+// Any character that is no digit reads as 0; none is rejected.
 unsigned char DigitValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
+  const int value = tolmara::runtime::HexDigitValue(c);
+  return static_cast<unsigned char>(value < 0 ? 0 : value);
 }
 
 }  // namespace
@@ -20,8 +20,8 @@ extern "C" int Hex_Encode(const void* source, int count, void* destination, int 
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<char*>(destination);
   for (int i = 0; i < count; ++i) {
-    out[2 * i] = kDigits[in[i] >> 4];
-    out[2 * i + 1] = kDigits[in[i] & 0x0F];
+    out[2 * i] = kUpperHexDigits[in[i] >> 4];
+    out[2 * i + 1] = kUpperHexDigits[in[i] & 0x0F];
   }
   return 2 * count;
 }

@@ -2,18 +2,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "runtime/hex_digits.h"
 #include "runtime/vantrel.h"
 
-namespace {
-
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
+using tolmara::runtime::HexDigitValue;
 
 extern "C" int MD5_File(const char* path, unsigned char digest[16]) {
   std::FILE* file = std::fopen(path, "rb");
@@ -40,10 +32,10 @@ extern "C" int MD5_StrResultConvert(const char* text, unsigned char digest[16]) 
   while (converted < 16) {
     while (std::isspace(*p)) ++p;
     if (*p == '\0' && converted == 0) return -1;  // nothing but blanks
-    const int high = HexValue(*p);
+    const int high = HexDigitValue(*p);
     if (high < 0) break;
     ++p;
-    const int low = HexValue(*p);
+    const int low = HexDigitValue(*p);
     if (low >= 0) ++p;
     digest[converted++] = static_cast<unsigned char>(low >= 0 ? high << 4 | low : high);
   }

@@ -1,20 +1,15 @@
 // URL form encoding: blank as '+', unreserved bytes as they are, the rest as %XX.
+#include "runtime/hex_digits.h"
 #include "runtime/vantrel.h"
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+using tolmara::runtime::HexDigitValue;
+using tolmara::runtime::kUpperHexDigits;
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_';
-}
-
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -34,8 +29,8 @@ extern "C" int Url_Encode(const void* source, int count, void* destination, int 
       out[written++] = static_cast<char>(c);
     } else {
       out[written++] = '%';
-      out[written++] = kDigits[c >> 4];
-      out[written++] = kDigits[c & 0x0F];
+      out[written++] = kUpperHexDigits[c >> 4];
+      out[written++] = kUpperHexDigits[c & 0x0F];
     }
   }
   return written;
@@ -50,8 +45,8 @@ extern "C" int Url_Decode(const void* text, int count, void* destination, int si
     unsigned char c = in[i];
     if (c == '+') {
       c = ' ';
-    } else if (c == '%' && i + 2 < count && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
-      c = static_cast<unsigned char>(HexValue(in[i + 1]) << 4 | HexValue(in[i + 2]));
+    } else if (c == '%' && i + 2 < count && HexDigitValue(in[i + 1]) >= 0 && HexDigitValue(in[i + 2]) >= 0) {
+      c = static_cast<unsigned char>(HexDigitValue(in[i + 1]) << 4 | HexDigitValue(in[i + 2]));
       i += 2;
     }
     if (written >= size) return -1;

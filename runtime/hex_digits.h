@@ -1,0 +1,16 @@
+// Hexadecimal digits, shared by the library's codecs and MD5's text conversion.
+#pragma once
+
+namespace tolmara::runtime {
+
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
+// 0..15 for a digit of either case, -1 for any other character.
+inline int HexDigitValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace tolmara::runtime
