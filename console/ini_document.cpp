@@ -1,14 +1,11 @@
 #include "console/ini_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/files.h"
 
 namespace tolmara::console {
 namespace {
@@ -89,37 +86,15 @@ bool CIniDocument::Load() {
 bool CIniDocument::Save(const std::string& path) const {
   if (path.empty()) return false;
   const std::string target = ResolvedTarget(path);
-  const std::string temporary = target + ".saving." + std::to_string(::getpid());
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? (existing.st_mode & 07777) : 0644);
-  if (fd < 0) return false;
-  if (exists) {
-    (void)!::fchown(fd, existing.st_uid, existing.st_gid);  // only root may; others keep their own
-    ::fchmod(fd, existing.st_mode & 07777);
+  int error = 0;
+  switch (platform::WriteFileAtomically(target, Serialise(sections_), 0644, &error)) {
+    case platform::AtomicWrite::kDone:
+      return true;
+    case platform::AtomicWrite::kWriteFailed:
+      throw IniFileError("cannot write " + target + ": " + std::strerror(error));
+    default:
+      return false;  // the file could not be created or replaced
   }
-  const std::string text = Serialise(sections_);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  const bool complete = left == 0 && ::fsync(fd) == 0;
-  const int write_errno = errno;
-  ::close(fd);
-  if (!complete) {
-    ::unlink(temporary.c_str());
-    throw IniFileError("cannot write " + target + ": " + std::strerror(write_errno));
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 int CIniDocument::FindSection(const std::string& section) const {

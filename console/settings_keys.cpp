@@ -129,27 +129,26 @@ bool SettingsKeys::IsSettingsModified() {
 }
 
 bool SettingsKeys::SettingsDifferFromFile() {
-  SettingsPages& pages = pages_;
   for (const KeyRow& row : kKeyRows) {
     const std::string stored = document_.GetString(row.section, row.key);
     bool differs = false;
     switch (row.form) {
       case Form::kText:
-        differs = row.text(pages) != stored;
+        differs = row.text(pages_) != stored;
         break;
       case Form::kNumberText:
-        differs = LeadingUnsigned(row.text(pages)) != LeadingUnsigned(stored);
+        differs = LeadingUnsigned(row.text(pages_)) != LeadingUnsigned(stored);
         break;
       case Form::kSwitch:
-        differs = static_cast<uint32_t>(row.number(pages)) != LeadingUnsigned(stored);
+        differs = static_cast<uint32_t>(row.number(pages_)) != LeadingUnsigned(stored);
         break;
       case Form::kSecret:
-        differs = pages.radius.secret != pages.radius.confirm || ProtectSecret(pages.radius.secret) != stored;
+        differs = pages_.radius.secret != pages_.radius.confirm || ProtectSecret(pages_.radius.secret) != stored;
         break;
       case Form::kAuthMethod:
         // Differs unless the file holds exactly what a save would write, so that a
         // stored "CHAP" or "mschap" is rewritten rather than shown and never saved.
-        differs = stored != AuthMethodText(row.number(pages));
+        differs = stored != AuthMethodText(row.number(pages_));
         break;
     }
     if (differs) return true;

@@ -12,11 +12,11 @@ constexpr char kTag[] = "radius";
 constexpr int kWarning = 4, kInfo = 6;
 constexpr int kValueBuffer = 256;
 
-// A dotted IPv4 text as the four bytes of an address attribute; empty when it is none.
-std::string AddressBytes(const std::string& text) {
+// Adds a dotted IPv4 TEXT as an address attribute; a text that is no address is left out.
+void AddAddress(uint8_t type, const std::string& text, RadiusPacket* packet) {
   in_addr address{};
-  if (::inet_pton(AF_INET, text.c_str(), &address) != 1) return {};
-  return std::string(reinterpret_cast<const char*>(&address), 4);
+  if (::inet_pton(AF_INET, text.c_str(), &address) == 1)
+    packet->attributes.push_back({type, std::string(reinterpret_cast<const char*>(&address), 4)});
 }
 
 }  // namespace
@@ -54,10 +54,8 @@ void AccessHandler::AddReplyValues(const std::string& user, RadiusPacket* accept
   if (settings_.enable_class && Lookup(module.get_class, user, &value) && !value.empty())
     accept->attributes.push_back({attribute::kClass, value});
   if (settings_.enable_ip_address) {
-    if (Lookup(module.get_ipaddr, user, &value) && !AddressBytes(value).empty())
-      accept->attributes.push_back({attribute::kFramedIPAddress, AddressBytes(value)});
-    if (Lookup(module.get_ipmask, user, &value) && !AddressBytes(value).empty())
-      accept->attributes.push_back({attribute::kFramedIPNetmask, AddressBytes(value)});
+    if (Lookup(module.get_ipaddr, user, &value)) AddAddress(attribute::kFramedIPAddress, value, accept);
+    if (Lookup(module.get_ipmask, user, &value)) AddAddress(attribute::kFramedIPNetmask, value, accept);
   }
 }
 

@@ -20,6 +20,9 @@ constexpr int kInfo = 6, kWarning = 4, kError = 3;
 
 }  // namespace
 
+Daemon::Daemon(std::string install_dir)
+    : install_dir_(std::move(install_dir)), settings_path_(install_dir_ + "/" + names::kSettingsFile) {}
+
 bool Daemon::Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", names::kDaemonProgram, message.c_str());
   txtlog(kError, kTag, "%s", message.c_str());
@@ -31,9 +34,8 @@ bool Daemon::Fail(const std::string& message) {
 // installation directory, wherever the daemon was started from.
 void Daemon::SetUpRuntime() {
   if (::chdir(install_dir_.c_str()) != 0) std::perror(install_dir_.c_str());
-  const std::string settings_path = install_dir_ + "/" + names::kSettingsFile;
   const std::string log_dir = install_dir_ + "/" + names::kLogDirectory;
-  config_set_path(settings_path.c_str());
+  config_set_path(settings_path_.c_str());
   ::mkdir(log_dir.c_str(), 0755);
   txtlog_init(names::kDaemonLogName, log_dir.c_str());
   txtlog_everyday(1);
@@ -48,9 +50,8 @@ bool Daemon::Start() {
   stop_ = platform::NamedEvent::Create(names::kDaemonEvent, &error);
   if (!stop_) return Fail("cannot create event " + std::string(names::kDaemonEvent) + ": " + error);
 
-  const std::string settings_path = install_dir_ + "/" + names::kSettingsFile;
-  if (::access(settings_path.c_str(), R_OK) != 0)
-    return Fail("cannot read settings file " + settings_path + ": " + std::strerror(errno));
+  if (::access(settings_path_.c_str(), R_OK) != 0)
+    return Fail("cannot read settings file " + settings_path_ + ": " + std::strerror(errno));
   SettingsReading reading = ReadDaemonSettings();
   for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
   if (!reading.fatal.empty()) return Fail(reading.fatal);

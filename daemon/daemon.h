@@ -15,7 +15,7 @@ namespace tolmara::daemon {
 
 class Daemon {
  public:
-  explicit Daemon(std::string install_dir) : install_dir_(std::move(install_dir)) {}
+  explicit Daemon(std::string install_dir);
   // The process exit code: 0 after a requested stop, 1 when it could not start.
   int Run();
 
@@ -26,6 +26,7 @@ class Daemon {
   bool Fail(const std::string& message);
 
   std::string install_dir_;
+  std::string settings_path_;
   StopSignals signals_;
   std::unique_ptr<platform::NamedMutex> alive_;
   std::unique_ptr<platform::NamedEvent> stop_;

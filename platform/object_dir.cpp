@@ -1,11 +1,10 @@
 #include "object_dir.h"
 
-#include <sys/stat.h>
+#include "platform/files.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace tolmara::platform {
 namespace {
@@ -13,21 +12,6 @@ namespace {
 std::string EnvOrEmpty(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-bool MakeDirectories(const std::string& path, std::string* error) {
-  for (size_t slash = 1; slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = prefix + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -40,7 +24,7 @@ std::string ObjectDirectory() {
 }
 
 bool EnsureObjectDirectory(std::string* error) {
-  return MakeDirectories(ObjectDirectory(), error);
+  return MakeDirectories(ObjectDirectory(), 0700, error);
 }
 
 std::string ObjectPath(const std::string& name, const char* kind) {

@@ -1,7 +1,8 @@
 #include "platform/registry.h"
 
+#include "platform/files.h"
+
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,17 +38,9 @@ bool ReadWhole(const std::string& path, std::string* content) {
   return true;
 }
 
-// Readers see the old value or the new one, never a part.
 bool WriteAtomically(const std::string& path, const std::string& content) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-                       ::fsync(fd) == 0;
-  ::close(fd);
-  if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+  int error = 0;
+  return WriteFileAtomically(path, content, 0644, &error) == AtomicWrite::kDone;
 }
 
 }  // namespace
@@ -70,12 +63,8 @@ std::unique_ptr<RegistryKey> RegistryKey::Open(const std::string& path, bool ful
 }
 
 std::unique_ptr<RegistryKey> RegistryKey::Create(const std::string& path) {
-  const std::string directory = KeyDirectory(path);
-  for (size_t slash = directory.find('/', 1); slash != std::string::npos; slash = directory.find('/', slash + 1)) {
-    const std::string prefix = directory.substr(0, slash);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return nullptr;
-  }
-  if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) return nullptr;
+  std::string error;
+  if (!MakeDirectories(KeyDirectory(path), 0755, &error)) return nullptr;
   return Open(path, true);
 }
 

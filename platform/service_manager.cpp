@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include <cstdlib>
 
@@ -29,12 +30,6 @@ std::string UnitPath(const std::string& name) { return std::string(kUnitDirector
 
 bool Systemctl(const std::string& arguments) {
   return std::system(("systemctl " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 }  // namespace
