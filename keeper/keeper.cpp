@@ -74,7 +74,7 @@ void Keeper::Monitor() {
   while (keeping_) {
     {
       std::unique_lock<std::mutex> hold(wake_lock_);
-      wake_.wait_for(hold, kCheckInterval, [this] { return !keeping_; });
+      wake_.wait_for(hold, check_interval_, [this] { return !keeping_; });
     }
     if (NamedMutex::Exists(names::kDaemonMutex)) continue;
     // Read again right before a restart: the console stops the daemon just

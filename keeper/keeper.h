@@ -11,7 +11,8 @@ namespace tolmara::keeper {
 
 class Keeper {
  public:
-  Keeper(std::string install_dir, std::FILE* out) : install_dir_(std::move(install_dir)), out_(out) {}
+  Keeper(std::string install_dir, std::FILE* out, std::chrono::milliseconds check_interval)
+      : install_dir_(std::move(install_dir)), out_(out), check_interval_(check_interval) {}
   // The process exit code: 0 after a stop, -1 when there is nothing to stop or
   // another keeper runs.
   int Run(int argc, char** argv);
@@ -24,10 +25,9 @@ class Keeper {
   void RestartDaemon();
   void Say(const char* line);
 
-  static constexpr std::chrono::seconds kCheckInterval{10};
-
   std::string install_dir_;
   std::FILE* out_;
+  const std::chrono::milliseconds check_interval_;
   std::atomic<bool> keeping_{false};  // written by the main thread, read by the monitor
   std::mutex wake_lock_;
   std::condition_variable wake_;  // cuts the monitor's sleep short when keeping ends

@@ -1,8 +1,12 @@
 #include <cstdio>
+#include <cstdlib>
 
+#include "keeper/check_interval.h"
 #include "keeper/keeper.h"
 #include "platform/module_dir.h"
 
 int main(int argc, char** argv) {
-  return tolmara::keeper::Keeper(tolmara::platform::GetModuleDir(), stdout).Run(argc, argv);
+  using namespace tolmara::keeper;
+  const auto interval = ParseCheckInterval(std::getenv(kCheckIntervalVariable));
+  return Keeper(tolmara::platform::GetModuleDir(), stdout, interval).Run(argc, argv);
 }

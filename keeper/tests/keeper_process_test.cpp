@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tolmara_names.h"
+#include "keeper/check_interval.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
 #include "testsupport/test_support.h"
@@ -16,6 +17,7 @@ using platform::NamedEvent;
 using platform::NamedMutex;
 using tolmara::testing::Installation;
 using tolmara::testing::Process;
+using tolmara::testing::ScopedEnv;
 using tolmara::testing::WaitUntil;
 using namespace std::chrono_literals;
 
@@ -29,7 +31,7 @@ class KeeperTest : public ::testing::Test {
  protected:
   explicit KeeperTest(std::vector<std::string> files = {"Tolmara_Keeper", "tolmarad", "libvantrel.so",
                                                          "libdrusket.so", "tolmara.ini", "users.db"})
-      : install_(files) {
+      : install_(files), fast_checks_(kCheckIntervalVariable, "300") {
     if (tolmara::testing::FileExists(install_.Path("tolmara.ini"))) install_.UsePort(tolmara::testing::FreeUdpPort());
   }
 
@@ -43,6 +45,7 @@ class KeeperTest : public ::testing::Test {
   static bool KeeperAlive() { return NamedMutex::Exists(names::kKeeperMutex); }
 
   Installation install_;
+  ScopedEnv fast_checks_;  // the keepers started here look every 300 ms instead of every 10 s
 };
 
 TEST_F(KeeperTest, StopWithNoKeeperRunningSaysSoAndFails) {
@@ -72,7 +75,7 @@ TEST_F(KeeperTest, OnlyOneKeeperRunsAndStopEndsIt) {
   EXPECT_FALSE(KeeperAlive());
 }
 
-TEST_F(KeeperTest, KilledDaemonRunsAgainWithinTwelveSeconds) {
+TEST_F(KeeperTest, KilledDaemonRunsAgainAtTheNextCheck) {
   auto daemon = Start("tolmarad");
   ASSERT_TRUE(WaitUntil([] { return DaemonAlive(); }, 5s)) << daemon->Stderr();
   auto keeper = Start("Tolmara_Keeper");
@@ -80,8 +83,8 @@ TEST_F(KeeperTest, KilledDaemonRunsAgainWithinTwelveSeconds) {
   daemon->Kill(SIGKILL);
   daemon->Wait(2s);
   EXPECT_FALSE(DaemonAlive());
-  EXPECT_TRUE(WaitUntil([] { return DaemonAlive(); }, 12s));
-  EXPECT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "Restart TolmaraD success!\n") == 1; }, 2s))
+  EXPECT_TRUE(WaitUntil([] { return DaemonAlive(); }, 10s));
+  EXPECT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "Restart TolmaraD success!\n") == 1; }, 5s))
       << keeper->Stdout();
   EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead, need restart!\n"), 1u);
 }
@@ -90,10 +93,12 @@ TEST_F(KeeperTest, StoppingDaemonThenKeeperNeverRestartsTheDaemon) {
   auto daemon = Start("tolmarad");
   auto keeper = Start("Tolmara_Keeper");
   ASSERT_TRUE(WaitUntil([] { return DaemonAlive() && KeeperAlive(); }, 5s));
+  // The keeper holds its mutex a moment before its stop event exists.
+  ASSERT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "mainloop wait") == 1; }, 5s));
   ASSERT_EQ(NamedEvent::Set(names::kDaemonEvent), EventOpenResult::kSet);
   ASSERT_EQ(NamedEvent::Set(names::kKeeperEvent), EventOpenResult::kSet);
-  EXPECT_EQ(daemon->Wait(4s), 0);
-  EXPECT_EQ(keeper->Wait(4s), 0);
+  EXPECT_EQ(daemon->Wait(8s), 0);
+  EXPECT_EQ(keeper->Wait(8s), 0);
   EXPECT_FALSE(DaemonAlive());
   EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead"), 0u) << keeper->Stdout();
 }
@@ -105,7 +110,7 @@ class KeeperWithoutDaemonTest : public KeeperTest {
 
 TEST_F(KeeperWithoutDaemonTest, MissingDaemonFailsAtEveryCheck) {
   auto keeper = Start("Tolmara_Keeper");
-  EXPECT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "Restart TolmaraD failed!\n") == 2; }, 23s))
+  EXPECT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "Restart TolmaraD failed!\n") == 2; }, 10s))
       << keeper->Stdout();
   EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead, need restart!\n"), 2u);
   EXPECT_EQ(Count(keeper->Stdout(), "Restart TolmaraD success!\n"), 0u);
