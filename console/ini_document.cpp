@@ -83,17 +83,17 @@ bool CIniDocument::Load() {
   return true;
 }
 
-bool CIniDocument::Save(const std::string& path) const {
-  if (path.empty()) return false;
+IniSaveResult CIniDocument::Save(const std::string& path) const {
+  if (path.empty()) return {IniSaveStatus::kNotCreated, ""};
   const std::string target = ResolvedTarget(path);
   int error = 0;
   switch (platform::WriteFileAtomically(target, Serialise(sections_), 0644, &error)) {
     case platform::AtomicWrite::kDone:
-      return true;
+      return {};
     case platform::AtomicWrite::kWriteFailed:
-      throw IniFileError("cannot write " + target + ": " + std::strerror(error));
+      return {IniSaveStatus::kWriteFailed, "cannot write " + target + ": " + std::strerror(error)};
     default:
-      return false;  // the file could not be created or replaced
+      return {IniSaveStatus::kNotCreated, ""};
   }
 }
 

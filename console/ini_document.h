@@ -2,16 +2,23 @@
 // keeping every line it cannot interpret so that an operator's notes survive a save.
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tolmara::console {
 
-// A write that failed after the file was opened; the file on disk is unchanged.
-class IniFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// How a save ended. Either failure leaves the file on disk as it was.
+enum class IniSaveStatus {
+  kSaved,
+  kNotCreated,   // the file could not be created or replaced (no path, no rights, no directory)
+  kWriteFailed,  // writing failed once the file was open (a full disk, a size limit)
+};
+
+struct IniSaveResult {
+  IniSaveStatus status = IniSaveStatus::kSaved;
+  std::string error;  // what failed, for kWriteFailed
+
+  bool saved() const { return status == IniSaveStatus::kSaved; }
 };
 
 struct CIniEntry {
@@ -40,10 +47,9 @@ class CIniDocument {
   bool Load();
   // Writes a temporary file beside the target and renames it over the target,
   // keeping the target's permissions, so a reader sees the old file or the new
-  // one and never a part. False, with nothing changed, when the file cannot be
-  // created; IniFileError when writing it fails.
-  bool Save() const { return Save(path_); }
-  bool Save(const std::string& path) const;
+  // one and never a part.
+  IniSaveResult Save() const { return Save(path_); }
+  IniSaveResult Save(const std::string& path) const;
 
   // Index from 1 of the first section of that name; -1 when there is none.
   int FindSection(const std::string& section) const;

@@ -197,7 +197,13 @@ bool SettingsKeys::ApplySettings() {
   const bool changed = SettingsDifferFromFile();
   autostart_.SetAutoStart(pages_.running.autostart != 0);
   WriteKeys();
-  document_.Save();  // a file that cannot be created is not reported; the restart is still offered
+  // A file that cannot be created is not reported and the restart is still offered;
+  // a write that failed once the file was open ends the apply with its text.
+  const IniSaveResult saved = document_.Save();
+  if (saved.status == IniSaveStatus::kWriteFailed) {
+    boxes_.Show(saved.error, "", Buttons::kOk);
+    return false;
+  }
   if (!changed) return true;
   if (boxes_.Show(texts::kRestartQuestion, texts::kCaptionAttention, Buttons::kYesNo) != kIdYes) return true;
   server_.Restart(static_cast<int>(LeadingUnsigned(pages_.radius.port_text)));

@@ -24,7 +24,7 @@ class IniDocumentTest : public ::testing::Test {
     WriteFile(path_, text);
     document_.SetPath(path_);
     EXPECT_TRUE(document_.Load());
-    EXPECT_TRUE(document_.Save());
+    EXPECT_TRUE(document_.Save().saved());
     return ReadFile(path_);
   }
 
@@ -86,7 +86,7 @@ TEST_F(IniDocumentTest, SectionsAreFoundByExactNameFromOne) {
   EXPECT_EQ(document_.GetString("Radius", "Port"), "2");
 
   document_.SetString("Radius", "Port", "20", true);
-  EXPECT_TRUE(document_.Save());
+  EXPECT_TRUE(document_.Save().saved());
   EXPECT_EQ(ReadFile(path_),
             "x = preamble\n[ Radius ]\nPort = 1\n\n[Radius]\nPort = 20\n\n[Radius]\nPort = 3\n\n");
 }
@@ -97,7 +97,7 @@ TEST_F(IniDocumentTest, NewKeysAndSectionsGoToTheEnd) {
   EXPECT_TRUE(document_.SetString("Radius", "Port", "1812", true));
   EXPECT_FALSE(document_.SetString("Missing", "Key", "v", false));
   EXPECT_FALSE(document_.SetString("AdoCfg", "Missing", "v", false));
-  EXPECT_TRUE(document_.Save());
+  EXPECT_TRUE(document_.Save().saved());
   EXPECT_EQ(ReadFile(path_),
             "[ Radius ]\nPort = 1\n\n"
             "[AdoCfg]\n; provider below\n\nProvider = SQLite3\n\n"
@@ -121,7 +121,7 @@ TEST_F(IniDocumentTest, NumbersAreUnsignedDecimal) {
 
 TEST_F(IniDocumentTest, LoadAndSaveFailuresLeaveThingsAsTheyWere) {
   CIniDocument fresh;
-  EXPECT_FALSE(fresh.Save()) << "no path";
+  EXPECT_EQ(fresh.Save().status, IniSaveStatus::kNotCreated) << "no path";
   EXPECT_EQ(fresh.sections().size(), 1u);
 
   RoundTrip("[Radius]\nPort = 1812\n");
@@ -139,8 +139,8 @@ TEST_F(IniDocumentTest, LoadAndSaveFailuresLeaveThingsAsTheyWere) {
   // A target that cannot be replaced: nothing is written and nothing is left behind.
   ::mkdir(dir_.File("occupied").c_str(), 0755);
   WriteFile(dir_.File("occupied/file"), "x");
-  EXPECT_FALSE(document_.Save(dir_.File("occupied")));
-  EXPECT_FALSE(document_.Save(dir_.File("missing-dir/tolmara.ini")));
+  EXPECT_EQ(document_.Save(dir_.File("occupied")).status, IniSaveStatus::kNotCreated);
+  EXPECT_EQ(document_.Save(dir_.File("missing-dir/tolmara.ini")).status, IniSaveStatus::kNotCreated);
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path())) ++entries;
   EXPECT_EQ(entries, 2u) << "tolmara.ini and occupied only";
@@ -150,7 +150,7 @@ TEST_F(IniDocumentTest, SaveKeepsThePermissionsOfTheFile) {
   RoundTrip("[Radius]\nPort = 1812\n");
   ::chmod(path_.c_str(), 0640);
   document_.SetString("Radius", "Port", "1813", true);
-  ASSERT_TRUE(document_.Save());
+  ASSERT_TRUE(document_.Save().saved());
   struct stat info {};
   ::stat(path_.c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -174,7 +174,7 @@ TEST_F(IniDocumentTest, AReaderNeverSeesAHalfWrittenFile) {
   });
   for (int n = 0; n < 300; ++n) {
     document_.SetString("Radius", "Key0", std::to_string(n), true);
-    ASSERT_TRUE(document_.Save());
+    ASSERT_TRUE(document_.Save().saved());
   }
   saving = false;
   reader.join();

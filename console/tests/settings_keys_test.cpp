@@ -1,5 +1,12 @@
 // The settings keys over real files, a registry of the test's own and scripted answers.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +231,28 @@ TEST_F(SettingsKeysTest, AFileThatCannotBeReplacedStillOffersTheRestart) {
   EXPECT_TRUE(keys_.ApplySettings());
   EXPECT_EQ(boxes_.shown.size(), 1u);
   EXPECT_FALSE(keys_.IsSettingsModified()) << "the document holds the new values";
+}
+
+TEST_F(SettingsKeysTest, AWriteThatFailsEndsTheApplyWithItsTextAndKeepsTheFile) {
+  const std::string defaults = ReadFile(tolmara::testing::StagePath("tolmara.ini"));
+  Open(defaults);
+  pages_.radius.port_text = "1813";
+  // A file size limit below the file's size makes the write fail once the file is open.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool applied = keys_.ApplySettings();
+    const bool reported = boxes_.shown.size() == 1 && boxes_.shown[0].caption.empty() &&
+                          boxes_.shown[0].text.find("cannot write " + path_) == 0;
+    _exit(!applied && reported ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one message with the error, no restart question";
+  EXPECT_EQ(ReadFile(path_), defaults);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no temporary file left";
 }
 
 }  // namespace
