@@ -10,25 +10,19 @@
 #include <cstring>
 
 #include "object_dir.h"
+#include "socket_address.h"
 
 namespace tolmara::platform {
 namespace {
 
-bool MakeAddress(const std::string& path, sockaddr_un* address) {
-  std::memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof address->sun_path) return false;
-  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 // Connects a datagram socket to PATH; returns the socket or -errno.
 int ConnectTo(const std::string& path) {
   sockaddr_un address;
-  if (!MakeAddress(path, &address)) return -ENAMETOOLONG;
+  socklen_t length = 0;
+  if (!MakeUnixAddress(path, &address, &length)) return -ENAMETOOLONG;
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -errno;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     int failure = errno;
     ::close(fd);
     return -failure;
@@ -47,7 +41,8 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& name, std::str
   if (!EnsureObjectDirectory(error)) return nullptr;
   const std::string path = ObjectPath(name, "event");
   sockaddr_un address;
-  if (!MakeAddress(path, &address)) {
+  socklen_t length = 0;
+  if (!MakeUnixAddress(path, &address, &length)) {
     *error = path + ": path too long";
     return nullptr;
   }
@@ -58,7 +53,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& name, std::str
   }
   ::unlink(path.c_str());  // stale: its creator is gone
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::chmod(path.c_str(), 0600) != 0) {
     *error = path + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/service_manager.h"
+#include "platform/socket_address.h"
 
 namespace tolmara::platform {
 
@@ -44,12 +45,9 @@ uint32_t ControlFor(int signal_number) {
 }
 
 bool Notify(const std::string& socket_path, const std::string& message) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket_path.empty() || socket_path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
-  if (address.sun_path[0] == '@') address.sun_path[0] = '\0';  // abstract namespace
-  const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path.size());
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!MakeUnixAddress(socket_path, &address, &length)) return false;
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const bool sent = ::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),

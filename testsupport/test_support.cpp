@@ -174,15 +174,16 @@ std::string SqliteConnectionString(const std::string& path) { return "Database="
 #include "common/tolmara_names.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
+#include "platform/socket_address.h"
 
 namespace tolmara::testing {
 
 NotifySocket::NotifySocket() : path_(dir_.File("notify")) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!platform::MakeUnixAddress(path_, &address, &length)) throw std::runtime_error("path too long: " + path_);
   fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0)
     throw std::runtime_error("cannot bind " + path_);
   timeval wait{5, 0};
   ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
