@@ -6,17 +6,12 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "runtime/blanks.h"
 
 namespace tolmara::console {
 namespace {
 
-constexpr char kBlanks[] = " \t\r\n";
-
-std::string Trimmed(const std::string& text) {
-  const size_t begin = text.find_first_not_of(kBlanks);
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
-}
+std::string Trimmed(std::string_view text) { return std::string(runtime::TrimBlanks(text)); }
 
 std::string LineOf(const CIniEntry& entry) { return entry.raw ? entry.key : entry.key + " = " + entry.value; }
 

@@ -3,25 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/blanks.h"
 #include "runtime/vantrel.h"
 
 namespace {
 
+using tolmara::runtime::TrimBlanks;
+using tolmara::runtime::TrimBlanksRight;
+
 char stored_settings_path[512];
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t TrimRight(char* text, size_t length) {
-  while (length > 0 && IsBlank(text[length - 1])) --length;
-  text[length] = '\0';
-  return length;
-}
-
-// [begin, end) without blanks at either end.
-void Trim(const char*& begin, const char*& end) {
-  while (begin < end && IsBlank(*begin)) ++begin;
-  while (end > begin && IsBlank(end[-1])) --end;
-}
 
 bool IsHeader(const char* line, size_t length) {
   return length > 0 && line[0] == '[' && line[length - 1] == ']';
@@ -36,18 +26,12 @@ bool HeaderNames(const char* line, size_t length, const char* section, size_t se
 int MatchEntry(const char* line, const char* key, size_t key_length, char* value) {
   const char* equals = std::strchr(line, '=');
   if (equals == nullptr) return -1;
-  const char* name_begin = line;
-  const char* name_end = equals;
-  Trim(name_begin, name_end);
-  if (static_cast<size_t>(name_end - name_begin) != key_length || std::memcmp(name_begin, key, key_length) != 0)
-    return -1;
-  const char* value_begin = equals + 1;
-  const char* value_end = line + std::strlen(line);
-  Trim(value_begin, value_end);
-  const size_t value_length = static_cast<size_t>(value_end - value_begin);
-  std::memcpy(value, value_begin, value_length);
-  value[value_length] = '\0';
-  return static_cast<int>(value_length);
+  const std::string_view name = TrimBlanks(std::string_view(line, static_cast<size_t>(equals - line)));
+  if (name != std::string_view(key, key_length)) return -1;
+  const std::string_view found = TrimBlanks(equals + 1);
+  std::memcpy(value, found.data(), found.size());
+  value[found.size()] = '\0';
+  return static_cast<int>(found.size());
 }
 
 }  // namespace
@@ -60,7 +44,8 @@ extern "C" int config_file_get(const char* path, const char* section, const char
   bool inside = false;
   char line[1024];  // a longer line is handled in pieces of 1023 characters
   while (std::fgets(line, sizeof line, file) != nullptr) {
-    const size_t length = TrimRight(line, std::strlen(line));
+    const size_t length = TrimBlanksRight(line).size();
+    line[length] = '\0';
     if (IsHeader(line, length)) {
       // Any header ends the open section, even one naming the same section again.
       inside = !inside && HeaderNames(line, length, section, section_length);

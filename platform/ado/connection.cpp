@@ -6,15 +6,10 @@
 #include <cstdint>
 
 #include "platform/ado/odbc_environment.h"
+#include "runtime/blanks.h"
 
 namespace tolmara::ado {
 namespace {
-
-std::string Trimmed(const std::string& text) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
 
 // True when one of the string's "key=value" attributes has the key DRIVER or DSN.
 bool NamesDriverOrDsn(const std::string& connection_string) {
@@ -25,7 +20,7 @@ bool NamesDriverOrDsn(const std::string& connection_string) {
     const std::string attribute = connection_string.substr(start, end - start);
     const size_t equals = attribute.find('=');
     if (equals != std::string::npos) {
-      const std::string key = Trimmed(attribute.substr(0, equals));
+      const std::string key(runtime::TrimBlanks(std::string_view(attribute).substr(0, equals), " \t"));
       if (::strcasecmp(key.c_str(), "DRIVER") == 0 || ::strcasecmp(key.c_str(), "DSN") == 0) return true;
     }
     start = end + 1;
