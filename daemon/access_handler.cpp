@@ -11,6 +11,7 @@ namespace {
 constexpr char kTag[] = "radius";
 constexpr int kWarning = 4, kInfo = 6;
 constexpr int kValueBuffer = 256;
+constexpr int kLongValueBuffer = 2049;
 
 // Adds a dotted IPv4 TEXT as an address attribute; a text that is no address is left out.
 void AddAddress(uint8_t type, const std::string& text, RadiusPacket* packet) {
@@ -23,8 +24,14 @@ void AddAddress(uint8_t type, const std::string& text, RadiusPacket* packet) {
 
 bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value) {
   char buffer[kValueBuffer] = {};
-  if (lookup(module_.handle(), user.c_str(), buffer, kValueBuffer) < 0) return false;
-  *value = buffer;
+  const int length = lookup(module_.handle(), user.c_str(), buffer, kValueBuffer);
+  if (length < 0) return false;
+  if (length < kValueBuffer) return *value = buffer, true;
+  // A longer value (a prompt spread over several attributes) is asked for again
+  // whole, up to a bound that keeps any answer within one packet.
+  std::string whole(static_cast<size_t>(length < kLongValueBuffer ? length + 1 : kLongValueBuffer), '\0');
+  if (lookup(module_.handle(), user.c_str(), whole.data(), static_cast<int>(whole.size())) < 0) return false;
+  *value = whole.c_str();
   return true;
 }
 
@@ -57,9 +64,11 @@ void AccessHandler::AddReplyValues(const std::string& user, RadiusPacket* accept
     if (Lookup(module.get_ipaddr, user, &value)) AddAddress(attribute::kFramedIPAddress, value, accept);
     if (Lookup(module.get_ipmask, user, &value)) AddAddress(attribute::kFramedIPNetmask, value, accept);
   }
+  if (settings_.enable_mobile && Lookup(module.get_mobile, user, &value) && !value.empty())
+    accept->attributes.push_back({attribute::kCallbackNumber, value});
 }
 
-std::string AccessHandler::Handle(const std::string& datagram) {
+std::string AccessHandler::Handle(const std::string& datagram, const std::string& client) {
   const std::optional<RadiusPacket> request = ParseRadiusPacket(datagram);
   if (!request || request->code != radius_code::kAccessRequest) return {};
   if (!MessageAuthenticatorValid(datagram, settings_.shared_secret)) {
@@ -73,10 +82,18 @@ std::string AccessHandler::Handle(const std::string& datagram) {
   if (request->Find(attribute::kMessageAuthenticator))
     response.attributes.push_back({attribute::kMessageAuthenticator, std::string(16, '\0')});
   std::string reason = "no User-Name";
-  if (user != nullptr && Authenticate(*request, *user, &reason)) {
-    response.code = radius_code::kAccessAccept;
+  if (user == nullptr) response.code = radius_code::kAccessReject;
+  else if (settings_.enable_challenge && request->Find(attribute::kState))
+    response.code = AnswerChallenge(*request, *user, client, &reason) ? radius_code::kAccessAccept : radius_code::kAccessReject;
+  else if (!Authenticate(*request, *user, &reason)) response.code = radius_code::kAccessReject;
+  else if (settings_.enable_challenge) response.code = ChallengeOrAccept(*user, client, &response, &reason);
+  else response.code = radius_code::kAccessAccept;
+
+  if (response.code == radius_code::kAccessAccept) {
     AddReplyValues(*user, &response);
     txtlog(kInfo, kTag, "Access-Accept for %s", user->c_str());
+  } else if (response.code == radius_code::kAccessChallenge) {
+    txtlog(kInfo, kTag, "Access-Challenge for %s", user->c_str());
   } else {
     response.code = radius_code::kAccessReject;
     txtlog(kInfo, kTag, "Access-Reject for %s: %s", user ? user->c_str() : "", reason.c_str());

@@ -21,7 +21,9 @@ constexpr int kInfo = 6, kWarning = 4, kError = 3;
 }  // namespace
 
 Daemon::Daemon(std::string install_dir)
-    : install_dir_(std::move(install_dir)), settings_path_(install_dir_ + "/" + names::kSettingsFile) {}
+    : install_dir_(std::move(install_dir)),
+      settings_path_(install_dir_ + "/" + names::kSettingsFile),
+      challenges_(ChallengeLifetimeFromEnvironment()) {}
 
 bool Daemon::Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", names::kDaemonProgram, message.c_str());
@@ -63,11 +65,14 @@ bool Daemon::Start() {
   socket_ = RadiusSocket::Bind(settings_.port, &error);
   if (!socket_) return Fail(error);
   txtlog(kInfo, kTag, "started, RADIUS on UDP port %d", settings_.port);
+  if (challenges_.lifetime() != ChallengeStore::kLifetime)
+    txtlog(kWarning, kTag, "challenges expire after %lld ms (TOLMARA_CHALLENGE_LIFETIME_MS)",
+           static_cast<long long>(challenges_.lifetime().count()));
   return true;
 }
 
 void Daemon::Serve() {
-  AccessHandler access(settings_, *module_);
+  AccessHandler access(settings_, *module_, challenges_);
   pollfd watched[] = {{stop_->wait_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {socket_->fd(), POLLIN, 0}};
   for (;;) {
     if (::poll(watched, 3, -1) < 0 && errno != EINTR) return;
@@ -79,7 +84,9 @@ void Daemon::Serve() {
       txtlog(kInfo, kTag, "stop signal received, stopping");
       return;
     }
-    if (watched[2].revents & POLLIN) socket_->AnswerPending([&](const std::string& datagram) { return access.Handle(datagram); });
+    if (watched[2].revents & POLLIN) socket_->AnswerPending([&](const std::string& datagram, const std::string& client) {
+      return access.Handle(datagram, client);
+    });
   }
 }
 

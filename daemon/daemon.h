@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "daemon/challenge_store.h"
 #include "daemon/daemon_settings.h"
 #include "daemon/module_host.h"
 #include "daemon/radius_socket.h"
@@ -33,6 +34,7 @@ class Daemon {
   std::unique_ptr<ModuleHost> module_;
   std::unique_ptr<RadiusSocket> socket_;
   DaemonSettings settings_;
+  ChallengeStore challenges_;
 };
 
 }  // namespace tolmara::daemon

@@ -15,6 +15,7 @@ namespace radius_code {
 inline constexpr uint8_t kAccessRequest = 1;
 inline constexpr uint8_t kAccessAccept = 2;
 inline constexpr uint8_t kAccessReject = 3;
+inline constexpr uint8_t kAccessChallenge = 11;
 }  // namespace radius_code
 
 namespace attribute {
@@ -24,6 +25,8 @@ inline constexpr uint8_t kChapPassword = 3;
 inline constexpr uint8_t kFramedIPAddress = 8;
 inline constexpr uint8_t kFramedIPNetmask = 9;
 inline constexpr uint8_t kReplyMessage = 18;
+inline constexpr uint8_t kCallbackNumber = 19;
+inline constexpr uint8_t kState = 24;
 inline constexpr uint8_t kClass = 25;
 inline constexpr uint8_t kChapChallenge = 60;
 inline constexpr uint8_t kMessageAuthenticator = 80;

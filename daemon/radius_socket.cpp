@@ -1,5 +1,6 @@
 #include "daemon/radius_socket.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +38,15 @@ bool RadiusSocket::Receive(std::string* datagram, std::string* peer) {
   datagram->assign(packet, static_cast<size_t>(got));
   peer->assign(reinterpret_cast<const char*>(&from), from_length);
   return true;
+}
+
+std::string RadiusSocket::AddressText(const std::string& peer) {
+  sockaddr_in from{};
+  if (peer.size() < sizeof from) return {};
+  std::memcpy(&from, peer.data(), sizeof from);
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  return text;
 }
 
 void RadiusSocket::Send(const std::string& datagram, const std::string& peer) {

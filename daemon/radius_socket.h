@@ -12,12 +12,13 @@ class RadiusSocket {
   static std::unique_ptr<RadiusSocket> Bind(int port, std::string* error);
 
   int fd() const { return fd_; }
-  // Answers every datagram waiting with what ANSWER makes of it (nothing when empty).
+  // Answers every datagram waiting with what ANSWER makes of it and of its
+  // sender's address (nothing when empty).
   template <typename Answer>
   void AnswerPending(Answer&& answer) {
     std::string datagram, peer;
     while (Receive(&datagram, &peer)) {
-      const std::string response = answer(datagram);
+      const std::string response = answer(datagram, AddressText(peer));
       if (!response.empty()) Send(response, peer);
     }
   }
@@ -29,6 +30,7 @@ class RadiusSocket {
  private:
   explicit RadiusSocket(int fd) : fd_(fd) {}
   bool Receive(std::string* datagram, std::string* peer);
+  static std::string AddressText(const std::string& peer);  // dotted IPv4, without the port
   void Send(const std::string& datagram, const std::string& peer);
   int fd_;
 };

@@ -1,0 +1,59 @@
+// The challenge as second step: after a right password, a user with a challenge
+// password gets Access-Challenge with a prompt and a State, and is accepted only
+// when a later request brings that State with the challenge password.
+#include <algorithm>
+
+#include "daemon/access_handler.h"
+#include "daemon/radius_crypto.h"
+
+namespace tolmara::daemon {
+namespace {
+
+constexpr size_t kMaxAttributeValue = 253;
+
+bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Spreads TEXT over as many Reply-Message attributes as it needs, cutting
+// between characters where the text is UTF-8 so that each piece stays readable.
+void AddReplyMessages(const std::string& text, RadiusPacket* packet) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(at + kMaxAttributeValue, text.size());
+    size_t cut = end;
+    while (cut < text.size() && cut + 3 > end && IsUtf8Continuation(text[cut])) --cut;
+    if (cut < text.size() && IsUtf8Continuation(text[cut])) cut = end;  // not UTF-8: cut anywhere
+    packet->attributes.push_back({attribute::kReplyMessage, text.substr(at, cut - at)});
+    at = cut;
+  }
+}
+
+}  // namespace
+
+uint8_t AccessHandler::ChallengeOrAccept(const std::string& user, const std::string& client, RadiusPacket* challenge,
+                                         std::string* reason) {
+  const mod_desc& module = module_.module();
+  std::string answer;
+  // Without the lookup nobody can tell whether a second factor guards the user.
+  if (!Lookup(module.get_challenge, user, &answer)) return *reason = module.get_error(), radius_code::kAccessReject;
+  if (answer.empty()) return radius_code::kAccessAccept;
+  if (answer.size() > ChallengeStore::kMaxAnswerSize)
+    return *reason = "challenge password longer than a User-Password can carry", radius_code::kAccessReject;
+  std::string prompt;
+  if (!Lookup(module.get_reply, user, &prompt) || prompt.empty()) prompt = settings_.global_reply;
+  const std::string state = challenges_.Open(user, client, answer);
+  if (state.empty()) return *reason = "no random State could be made", radius_code::kAccessReject;
+  AddReplyMessages(prompt, challenge);
+  challenge->attributes.push_back({attribute::kState, state});
+  return radius_code::kAccessChallenge;
+}
+
+bool AccessHandler::AnswerChallenge(const RadiusPacket& request, const std::string& user, const std::string& client,
+                                    std::string* reason) {
+  const std::string* hidden = request.Find(attribute::kUserPassword);
+  const std::string response =
+      hidden ? RevealUserPassword(*hidden, request.authenticator, settings_.shared_secret) : std::string();
+  const ChallengeVerdict verdict = challenges_.Answer(*request.Find(attribute::kState), user, client, response);
+  if (verdict == ChallengeVerdict::kAnswered) return true;
+  return *reason = ChallengeRejectReason(verdict), false;
+}
+
+}  // namespace tolmara::daemon
