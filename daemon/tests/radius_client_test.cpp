@@ -1,9 +1,8 @@
 // The staged daemon answering a real RADIUS client (radclient) on loopback.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "common/tolmara_names.h"
+#include "daemon/tests/radclient.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
 #include "platform/port_probe.h"
@@ -39,16 +38,7 @@ class RadiusClientTest : public ::testing::Test {
 
   // What radclient printed for one request with ATTRIBUTES (its own syntax).
   std::string Ask(const std::string& attributes, const std::string& secret = "testing123") {
-    if (::system("command -v radclient >/dev/null") != 0) return "radclient missing";
-    tolmara::testing::WriteFile(install_.Path("request"), attributes + "\n");
-    const std::string command = "radclient -x -r 1 -t 2 -f '" + install_.Path("request") + "' 127.0.0.1:" +
-                                std::to_string(port_) + " auth " + secret + " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe)) output += line;
-    if (pipe) ::pclose(pipe);
-    return output;
+    return Radclient(install_.Path("request"), port_, attributes, secret);
   }
 
   Installation install_;
