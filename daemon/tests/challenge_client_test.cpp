@@ -37,7 +37,8 @@ class ChallengeClientTest : public ::testing::Test {
         "INSERT INTO users VALUES ('dave', 'dave-pw', NULL, NULL, '9 o''k', NULL, NULL, NULL);\n"
         "INSERT INTO users VALUES ('erin', 'erin-pw', NULL, '', '', 13900139000, NULL, NULL);\n"
         "INSERT INTO users VALUES ('bob', 'bob-password', 'guest', 'unused prompt', NULL, NULL, NULL, NULL);\n"
-        "INSERT INTO users VALUES ('gus', 'gus-pw', NULL, '" + LongPrompt() + "', '55', NULL, NULL, NULL);\n");
+        "INSERT INTO users VALUES ('gus', 'gus-pw', NULL, '" + LongPrompt() + "', '55', NULL, NULL, NULL);\n"
+        "INSERT INTO users VALUES ('hal', 'hal-pw', NULL, NULL, '" + std::string(129, '7') + "', NULL, NULL, NULL);\n");
     Configure("EnableChallenge = 0", "EnableChallenge = 1");
     Configure("EnableClass = 0", "EnableClass = 1");
     Configure("EnableIPAddr = 0", "EnableIPAddr = 1");
@@ -165,6 +166,12 @@ TEST_F(ChallengeClientTest, EveryOtherAnswerIsRejectedAndSpendsTheChallenge) {
   };
   for (const auto& u : unknown) EXPECT_TRUE(IsReject(Ask(u.attributes))) << u.what;
   EXPECT_TRUE(daemon_->Running());
+}
+
+TEST_F(ChallengeClientTest, AChallengePasswordNoUserPasswordCanCarryRejectsAtTheFirstStep) {
+  StartDaemon();
+  EXPECT_TRUE(IsReject(Ask("User-Name=hal,User-Password=hal-pw")));
+  EXPECT_TRUE(Has(Log(), "Access-Reject for hal: challenge password longer than a User-Password can carry")) << Log();
 }
 
 TEST_F(ChallengeClientTest, AnExpiredStateIsRejected) {
