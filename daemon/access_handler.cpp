@@ -84,7 +84,8 @@ std::string AccessHandler::Handle(const std::string& datagram, const std::string
   std::string reason = "no User-Name";
   if (user == nullptr) response.code = radius_code::kAccessReject;
   else if (settings_.enable_challenge && request->Find(attribute::kState))
-    response.code = AnswerChallenge(*request, *user, client, &reason) ? radius_code::kAccessAccept : radius_code::kAccessReject;
+    response.code =
+        AnswerChallenge(*request, *user, client, &reason) ? radius_code::kAccessAccept : radius_code::kAccessReject;
   else if (!Authenticate(*request, *user, &reason)) response.code = radius_code::kAccessReject;
   else if (settings_.enable_challenge) response.code = ChallengeOrAccept(*user, client, &response, &reason);
   else response.code = radius_code::kAccessAccept;

@@ -84,9 +84,9 @@ void Daemon::Serve() {
       txtlog(kInfo, kTag, "stop signal received, stopping");
       return;
     }
-    if (watched[2].revents & POLLIN) socket_->AnswerPending([&](const std::string& datagram, const std::string& client) {
-      return access.Handle(datagram, client);
-    });
+    if (watched[2].revents & POLLIN)
+      socket_->AnswerPending(
+          [&](const std::string& datagram, const std::string& client) { return access.Handle(datagram, client); });
   }
 }
 

@@ -26,7 +26,8 @@ std::string LongPrompt() {
 class ChallengeClientTest : public ::testing::Test {
  protected:
   ChallengeClientTest()
-      : install_({"tolmarad", "libvantrel.so", "libdrusket.so", "tolmara.ini"}), port_(tolmara::testing::FreeUdpPort()) {
+      : install_({"tolmarad", "libvantrel.so", "libdrusket.so", "tolmara.ini"}),
+        port_(tolmara::testing::FreeUdpPort()) {
     install_.UsePort(port_);
     tolmara::testing::CreateSqliteDatabase(
         install_.Path("users.db"),

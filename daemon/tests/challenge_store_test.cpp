@@ -85,7 +85,8 @@ TEST(ChallengeStoreTest, WorkerThreadsShareIt) {
       const std::string user = "user" + std::to_string(w);
       for (int n = 0; n < 2000; ++n) {
         const std::string state = store.Open(user, "127.0.0.1", "code", ChallengeClock::now());
-        answered[w] += store.Answer(state, user, "127.0.0.1", "code", ChallengeClock::now()) == ChallengeVerdict::kAnswered;
+        const ChallengeVerdict verdict = store.Answer(state, user, "127.0.0.1", "code", ChallengeClock::now());
+        answered[w] += verdict == ChallengeVerdict::kAnswered;
       }
     });
   for (std::thread& worker : workers) worker.join();
