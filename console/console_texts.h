@@ -27,4 +27,30 @@ inline constexpr char kConnectionStringEmpty[] = "连接字符串不能为空";
 inline constexpr char kTimeoutNotPositive[] = "超时时间必须大于0";
 inline constexpr char kRestartQuestion[] = "配置已保存，若要立即应用，需要\n重启认证服务器，是否重启？";
 
+
+// The sheet, its tray icon and the running-state page.
+inline constexpr char kSheetCaption[] = "Tolmara配置";
+inline constexpr char kTrayTip[] = "Tolmara配置程序正在运行...";
+inline constexpr char kTrayShow[] = "显示窗口";
+inline constexpr char kTrayExit[] = "退出程序";
+inline constexpr char kSettingsUnreadable[] = "读取认证服务器配置失败";
+// At start-up; %d is the port.
+inline constexpr char kPortTakenAtStart[] = "端口%d已被占用,Tolmara启动失败,请配置其它端口再启动服务!";
+inline constexpr char kExitQuestion[] = "选择“确定”将会退出Tolmara认证服务器，继续？";
+inline constexpr char kNoLogToday[] = "不能打开今天的日志！";
+inline constexpr char kStateStopped[] = "停止";
+inline constexpr char kStateRunning[] = "运行中";
+inline constexpr char kButtonStart[] = "启动";
+inline constexpr char kButtonStop[] = "停止";
+
+// The connection test.
+inline constexpr char kConnectionCreateFailed[] = "连接创建失败";
+inline constexpr char kConnectionTestFailed[] = "测试连接失败";
+inline constexpr char kConnectionTestSucceeded[] = "测试连接成功";
+// The busy indicator while a test waits for the database.
+inline constexpr char kTestingConnection[] = "正在测试连接，请稍候...";
+
+// A text longer than its field allows; %d is the limit.
+inline constexpr char kTextTooLong[] = "输入的内容不能超过%d个字符。";
+
 }  // namespace tolmara::console::texts

@@ -5,8 +5,8 @@
 
 namespace tolmara::console {
 
-enum class Buttons { kOk, kYesNo };
-enum MessageResult { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
+enum class Buttons { kOk, kOkCancel, kYesNo };
+enum MessageResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 class MessageBoxes {
  public:

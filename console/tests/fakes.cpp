@@ -4,7 +4,7 @@ namespace tolmara::console {
 
 int RecordingBoxes::Show(const std::string& text, const std::string& caption, Buttons buttons) {
   shown.push_back({text, caption, buttons});
-  if (answers.empty()) return buttons == Buttons::kOk ? kIdOk : kIdYes;
+  if (answers.empty()) return buttons == Buttons::kYesNo ? kIdYes : kIdOk;
   const int answer = answers.front();
   answers.erase(answers.begin());
   return answer;

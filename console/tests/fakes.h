@@ -20,7 +20,7 @@ class RecordingBoxes : public MessageBoxes {
  public:
   int Show(const std::string& text, const std::string& caption, Buttons buttons) override;
   std::vector<ShownMessage> shown;
-  std::vector<int> answers;  // given in order; kIdOk, then kIdYes, when they run out
+  std::vector<int> answers;  // given in order; then kIdYes to a yes/no question, kIdOk to the rest
 };
 
 // A server whose answers the test sets, recording every call by name.

@@ -1,0 +1,146 @@
+#include "console/page_layouts.h"
+
+#include <stdexcept>
+
+#include "console/console_texts.h"
+
+namespace tolmara::console {
+namespace {
+
+#define TEXT(member) [](SettingsPages& p) -> std::string& { return p.member; }, nullptr
+#define NUMBER(member) nullptr, [](SettingsPages& p) -> int& { return p.member; }
+
+using K = ControlKind;
+using E = Exchange;
+
+std::vector<PageLayout> MakePages() {
+  std::vector<PageLayout> pages;
+  pages.push_back({Page::kRunningState, 129, "运行状态",
+                   {
+                       {K::kLabel, kNoId, 20, 22, 66, 8, "服务器运行状态："},
+                       {K::kLabel, control::kStateLabel, 88, 22, 60, 8, texts::kStateStopped},
+                       {K::kButton, control::kStartStop, 20, 40, 50, 14, texts::kButtonStart},
+                       {K::kCheck, control::kAutostart, 20, 66, 130, 10, "Windows启动时自动启动"},
+                       {K::kButton, control::kViewLog, 20, 86, 50, 14, "查看日志"},
+                   },
+                   {{control::kAutostart, E::kSwitch, NUMBER(running.autostart)}},
+                   {},
+                   {}});
+  pages.push_back({Page::kRadius, 131, "Radius配置",
+                   {
+                       {K::kLabel, kNoId, 12, 20, 72, 8, "认证端口(1~65535)："},
+                       {K::kLabel, kNoId, 12, 40, 41, 8, "共享密钥："},
+                       {K::kLabel, kNoId, 12, 60, 57, 8, "确认共享密钥："},
+                       {K::kLabel, kNoId, 12, 80, 43, 11, "认证方法："},
+                       {K::kEdit, 1010, 89, 17, 94, 14, "", 5, kStyleDigits},
+                       {K::kEdit, 1011, 89, 37, 94, 14, "", 50, kStylePassword},
+                       {K::kEdit, 1012, 89, 57, 94, 14, "", 50, kStylePassword},
+                       {K::kCombo, 1016, 89, 79, 94, 66, "", 0, kStylePlain, {"PAP", "CHAP"}},
+                   },
+                   {{1011, E::kText, TEXT(radius.secret)},
+                    {1012, E::kText, TEXT(radius.confirm)},
+                    {1010, E::kText, TEXT(radius.port_text)},
+                    {1016, E::kIndex, NUMBER(radius.auth_method)}},
+                   {},
+                   {}});
+  pages.push_back({Page::kDbConn, 132, "数据库连接配置",
+                   {
+                       {K::kLabel, kNoId, 7, 15, 49, 8, "数据提供者："},
+                       {K::kLabel, kNoId, 7, 35, 49, 8, "连接字符串："},
+                       {K::kLabel, kNoId, 7, 55, 58, 8, "连接时间(秒)："},
+                       {K::kLabel, kNoId, 7, 75, 65, 8, "选择数据库模板："},
+                       {K::kEdit, control::kDbProvider, 72, 14, 123, 14, "", 256},
+                       {K::kEdit, control::kDbConnectionString, 72, 36, 123, 14, "", 256},
+                       {K::kEdit, control::kDbTimeout, 72, 54, 123, 14, "", 4, kStyleDigits},
+                       {K::kCombo, control::kDbTemplate, 72, 71, 99, 62, "", 0, kStylePlain,
+                        {"Access 2000", "Access 97", "Ms SQL Server", "DSN", "MySQL", "Other"}},
+                       {K::kButton, control::kDbTest, 81, 92, 50, 14, "连接测试"},
+                   },
+                   {{control::kDbProvider, E::kText, TEXT(db_conn.provider)},
+                    {control::kDbConnectionString, E::kText, TEXT(db_conn.connection_string)},
+                    {control::kDbTemplate, E::kItemText, TEXT(db_conn.cfg_template)},
+                    {control::kDbTimeout, E::kText, TEXT(db_conn.timeout_text)}},
+                   {},
+                   {}});
+  pages.push_back({Page::kSQLQuery, 130, "SQL查询配置",
+                   {
+                       {K::kEdit, 1000, 77, 25, 118, 14, ""},
+                       {K::kEdit, 1001, 77, 50, 118, 14, ""},
+                       {K::kEdit, 1002, 77, 75, 118, 14, ""},
+                       {K::kLabel, kNoId, 7, 28, 65, 8, "用户名字段名称："},
+                       {K::kLabel, kNoId, 7, 52, 57, 8, "密码字段名称："},
+                       {K::kLabel, kNoId, 7, 76, 49, 8, "数据表名称："},
+                   },
+                   {{1002, E::kText, TEXT(sql_query.table_name)},
+                    {1000, E::kText, TEXT(sql_query.user_field)},
+                    {1001, E::kText, TEXT(sql_query.pass_field)}},
+                   {},
+                   {1000, 1001, 1002}});
+  pages.push_back({Page::kRadiusClass, 136, "分组与挑战",
+                   {
+                       {K::kGroup, kNoId, 7, 3, 188, 37, "radius分组"},
+                       {K::kGroup, kNoId, 7, 40, 188, 66, "radius挑战"},
+                       {K::kCheck, 1024, 14, 14, 76, 10, "启用radius分组"},
+                       {K::kLabel, kNoId, 14, 26, 65, 8, "分组信息字段名称"},
+                       {K::kEdit, 1025, 90, 24, 100, 12, "", 50},
+                       {K::kCheck, 1026, 14, 50, 85, 10, "启用radius挑战认证"},
+                       {K::kLabel, kNoId, 14, 62, 65, 8, "挑战密码字段名称"},
+                       {K::kEdit, 1027, 90, 60, 100, 12, "", 50},
+                       {K::kLabel, kNoId, 14, 77, 65, 8, "挑战提示字段名称"},
+                       {K::kEdit, 1028, 90, 75, 100, 12, "", 50},
+                       {K::kLabel, kNoId, 14, 92, 49, 8, "全局挑战提示"},
+                       {K::kEdit, 1030, 90, 90, 100, 12, "", 50},
+                   },
+                   {{1027, E::kText, TEXT(radius_class.reply_field)},
+                    {1025, E::kText, TEXT(radius_class.class_field)},
+                    {1026, E::kSwitch, NUMBER(radius_class.enable_challenge)},
+                    {1030, E::kText, TEXT(radius_class.global_reply)},
+                    {1024, E::kSwitch, NUMBER(radius_class.enable_class)},
+                    {1028, E::kText, TEXT(radius_class.challenge_field)}},
+                   {{1024, {1025}}, {1026, {1028, 1030, 1027}}},
+                   {}});
+  pages.push_back({Page::kMobileAndIP, 137, "Radius扩展属性",
+                   {
+                       {K::kGroup, kNoId, 7, 3, 188, 41, "手机号码"},
+                       {K::kGroup, kNoId, 7, 47, 188, 60, "虚拟ip地址和ip子网掩码"},
+                       {K::kCheck, 1029, 14, 15, 105, 10, "返回手机号码"},
+                       {K::kLabel, kNoId, 14, 30, 65, 8, "手机号码字段名称"},
+                       {K::kEdit, 1030, 90, 28, 100, 12, "", 50},
+                       {K::kCheck, 1031, 14, 60, 129, 10, "返回ip地址和ip子网掩码"},
+                       {K::kLabel, kNoId, 14, 75, 55, 8, "ip地址字段名称"},
+                       {K::kEdit, 1032, 90, 73, 100, 12, "", 50},
+                       {K::kLabel, kNoId, 14, 90, 71, 8, "ip子网掩码字段名称"},
+                       {K::kEdit, 1033, 90, 88, 100, 12, "", 50},
+                   },
+                   {{1031, E::kSwitch, NUMBER(mobile_and_ip.enable_ipaddr)},
+                    {1029, E::kSwitch, NUMBER(mobile_and_ip.enable_mobile)},
+                    {1032, E::kText, TEXT(mobile_and_ip.ipaddr_field)},
+                    {1033, E::kText, TEXT(mobile_and_ip.ipmask_field)},
+                    {1030, E::kText, TEXT(mobile_and_ip.mobile_field)}},
+                   {{1029, {1030}}, {1031, {1032, 1033}}},
+                   {}});
+  return pages;
+}
+
+#undef TEXT
+#undef NUMBER
+
+}  // namespace
+
+const std::vector<PageLayout>& SheetPages() {
+  static const std::vector<PageLayout> pages = MakePages();
+  return pages;
+}
+
+const PageLayout& LayoutOf(Page page) {
+  for (const PageLayout& layout : SheetPages())
+    if (layout.page == page) return layout;
+  throw std::logic_error("no layout for a page");
+}
+
+const ControlSpec& WaitTextControl() {
+  static const ControlSpec text{ControlKind::kLabel, control::kWaitText, 10, 10, 131, 8, texts::kStarting};
+  return text;
+}
+
+}  // namespace tolmara::console

@@ -1,0 +1,27 @@
+// The database page: templates from AdoCfgTemp.ini and the connection test,
+// which runs off the screen's thread behind a modal busy indicator so that the
+// window keeps repainting while a login waits for its time-out.
+#pragma once
+#include <string>
+
+#include "console/ui/property_page.h"
+#include "platform/ado/object_factory.h"
+
+namespace tolmara::console::ui {
+
+class CDbConnPage : public CPropertyPage {
+  Q_OBJECT
+
+ public:
+  CDbConnPage(SettingsPages& values, const DialogUnits& units, PageHost& host, ado::ObjectFactory& factory,
+              std::string install_dir, QWidget* parent = nullptr);
+
+  void OnTemplateChanged();
+  void OnTestConnection();
+
+ private:
+  ado::ObjectFactory& factory_;
+  std::string install_dir_;
+};
+
+}  // namespace tolmara::console::ui
