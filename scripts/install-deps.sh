@@ -9,6 +9,8 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   libssl-dev libsqlite3-dev
   freeradius-utils
+  qt6-base-dev fonts-noto-cjk xvfb xauth
+  odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools
 )
 
 missing=()

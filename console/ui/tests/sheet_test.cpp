@@ -1,0 +1,545 @@
+// The real sheet on Qt's offscreen platform: loading, editing, Apply, templates,
+// the connection test, OK, hiding, the tray and the exit sequence.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/secret_protection.h"
+#include "common/tolmara_names.h"
+#include "console/console_texts.h"
+#include "console/today_log.h"
+#include "console/ui/single_instance.h"
+#include "console/ui/tests/console_fixture.h"
+#include "platform/named_mutex.h"
+
+namespace tolmara::console::ui {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+using namespace std::chrono_literals;
+
+const std::string kSecret = "s3cret'\"\\";
+
+std::string DistinctSettings(int port) {
+  return "[Radius]\nPort = " + std::to_string(port) + "\nShareSecret = " + ProtectSecret(kSecret) +
+         "\nAuthMethod = chap\nGlobalReply = Enter the code\nEnableClass = 1\nEnableChallenge = 0\n"
+         "EnableMobile = 0\nEnableIPAddr = 1\n\n[AdoCfg]\nProvider = SQLite3\n"
+         "ConnectionString = Database=users.db;NoCreat=1\nConnectionTimeout = 7\nCfgTemplate = my\n\n"
+         "[QueryPassSQL]\nUserField = uname\nPassField = pword\nTableName = accounts\nClassField = grp\n"
+         "ReplyField = rep\nChallengeField = chal\nMobileField = phone\nIPAddrField = addr\nIPMaskField = mask\n";
+}
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void FocusOut(QWidget* widget) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(widget, &out);
+}
+
+void Choose(QComboBox* combo, const QString& item) {
+  const int index = combo->findText(item);
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+std::vector<ShownMessage> Shown(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk) {
+  return {{text, caption, buttons}};
+}
+
+// Holds a UDP port as another program would.
+class PortHolder {
+ public:
+  explicit PortHolder(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  ~PortHolder() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+class SheetTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void loadingShowsTheFileOnEveryPage() {
+    TestConsole console({.settings = DistinctSettings});
+    QVERIFY(console.sheet().Initialize(true));
+    const std::pair<Page, std::pair<int, const char*>> texts[] = {
+        {Page::kRadius, {1010, ""}},  // the port, below
+        {Page::kDbConn, {1011, "SQLite3"}},
+        {Page::kDbConn, {1012, "Database=users.db;NoCreat=1"}},
+        {Page::kDbConn, {1013, "7"}},
+        {Page::kSQLQuery, {1000, "uname"}},
+        {Page::kSQLQuery, {1001, "pword"}},
+        {Page::kSQLQuery, {1002, "accounts"}},
+        {Page::kRadiusClass, {1025, "grp"}},
+        {Page::kRadiusClass, {1027, "rep"}},
+        {Page::kRadiusClass, {1028, "chal"}},
+        {Page::kRadiusClass, {1030, "Enter the code"}},
+        {Page::kMobileAndIP, {1030, "phone"}},
+        {Page::kMobileAndIP, {1032, "addr"}},
+        {Page::kMobileAndIP, {1033, "mask"}},
+    };
+    for (const auto& [page, control] : texts) {
+      if (control.first == 1010) continue;
+      QCOMPARE(console.Control<QLineEdit>(page, control.first)->text(), Q(control.second));
+    }
+    QCOMPARE(console.Control<QLineEdit>(Page::kRadius, 1010)->text(), QString::number(console.port()));
+    QCOMPARE(console.Control<QLineEdit>(Page::kRadius, 1011)->text(), Q(kSecret));
+    QCOMPARE(console.Control<QLineEdit>(Page::kRadius, 1012)->text(), Q(kSecret));
+    QCOMPARE(console.Control<QComboBox>(Page::kRadius, 1016)->currentText(), QStringLiteral("CHAP"));
+    QCOMPARE(console.Control<QComboBox>(Page::kDbConn, 1014)->currentText(), QStringLiteral("MySQL"));
+    QVERIFY(console.Control<QCheckBox>(Page::kRadiusClass, 1024)->isChecked());
+    QVERIFY(!console.Control<QCheckBox>(Page::kRadiusClass, 1026)->isChecked());
+    QVERIFY(console.Control<QLineEdit>(Page::kRadiusClass, 1025)->isEnabled());
+    for (int id : {1027, 1028, 1030}) QVERIFY(!console.Control<QLineEdit>(Page::kRadiusClass, id)->isEnabled());
+    QVERIFY(!console.Control<QCheckBox>(Page::kMobileAndIP, 1029)->isChecked());
+    QVERIFY(console.Control<QCheckBox>(Page::kMobileAndIP, 1031)->isChecked());
+    QVERIFY(!console.Control<QLineEdit>(Page::kMobileAndIP, 1030)->isEnabled());
+    QVERIFY(console.Control<QLineEdit>(Page::kMobileAndIP, 1032)->isEnabled());
+    QVERIFY(!console.Control<QCheckBox>(Page::kRunningState, 1006)->isChecked());
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
+    QVERIFY(console.boxes().shown.empty());
+    QCOMPARE(console.sheet().windowTitle(), Q(texts::kSheetCaption));
+  }
+
+  void controlsSitAtTheirDialogUnitsWithIdLimitStyleAndItems() {
+    TestConsole console;
+    const DialogUnits units(DialogFont());
+    QVERIFY(units.base_width() > 0 && units.base_height() > 0);
+    QStringList tabs;
+    for (const PageLayout& layout : SheetPages()) {
+      CPropertyPage* page = console.sheet().PageOf(layout.page);
+      QCOMPARE(page->size(), units.Size(kPageWidth, kPageHeight));
+      for (const ControlSpec& spec : layout.controls) {
+        if (spec.id == kNoId) continue;
+        QWidget* widget = page->findChild<QWidget*>(QString::number(spec.id));
+        QVERIFY2(widget, qPrintable(QStringLiteral("control %1").arg(spec.id)));
+        const QRect expected = units.Rect(spec.x, spec.y, spec.width, spec.height);
+        QCOMPARE(widget->geometry().topLeft(), expected.topLeft());
+        QCOMPARE(widget->width(), expected.width());
+        if (spec.kind != ControlKind::kCombo) QCOMPARE(widget->height(), expected.height());
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+          QCOMPARE(edit->property("limit").toInt(), spec.limit);
+          QCOMPARE(edit->echoMode() == QLineEdit::Password, (spec.style & kStylePassword) != 0);
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+          QCOMPARE(combo->count(), static_cast<int>(spec.items.size()));
+          for (int n = 0; n < combo->count(); ++n) QCOMPARE(combo->itemText(n), Q(spec.items[n]));
+          QVERIFY(!combo->isEditable());
+        }
+      }
+    }
+    // Limits and digits hold while typing.
+    QLineEdit* port = console.Control<QLineEdit>(Page::kRadius, 1010);
+    port->clear();
+    QTest::keyClicks(port, "12a3456789");
+    QCOMPARE(port->text(), QStringLiteral("12345"));
+    QLineEdit* secret = console.Control<QLineEdit>(Page::kRadius, 1011);
+    secret->clear();
+    QTest::keyClicks(secret, QString(60, QLatin1Char('x')));
+    QCOMPARE(secret->text().size(), 50);
+  }
+
+  void typingThenTypingBackTheStoredValueTogglesApply() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    QLineEdit* port = console.Control<QLineEdit>(Page::kRadius, 1010);
+    QPushButton* apply = console.sheet().apply_button();
+    QVERIFY(!apply->isEnabled());
+    port->end(false);
+    QTest::keyClick(port, Qt::Key_Backspace);
+    QVERIFY(apply->isEnabled());
+    QTest::keyClicks(port, QString::number(console.port()).right(1));
+    QVERIFY(!apply->isEnabled());
+    QComboBox* method = console.Control<QComboBox>(Page::kRadius, 1016);
+    method->setCurrentIndex(1);
+    QVERIFY(apply->isEnabled());
+    method->setCurrentIndex(0);
+    QVERIFY(!apply->isEnabled());
+  }
+
+  void switchesEnableTheirEditsAndKeepTheText_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("check");
+    QTest::addColumn<QList<int>>("dependents");
+    QTest::newRow("class") << int(Page::kRadiusClass) << 1024 << QList<int>{1025};
+    QTest::newRow("challenge") << int(Page::kRadiusClass) << 1026 << QList<int>{1028, 1030, 1027};
+    QTest::newRow("mobile") << int(Page::kMobileAndIP) << 1029 << QList<int>{1030};
+    QTest::newRow("ip") << int(Page::kMobileAndIP) << 1031 << QList<int>{1032, 1033};
+  }
+  void switchesEnableTheirEditsAndKeepTheText() {
+    QFETCH(int, page);
+    QFETCH(int, check);
+    QFETCH(QList<int>, dependents);
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    auto* box = console.Control<QCheckBox>(Page(page), check);
+    QVERIFY(!box->isChecked());
+    QMap<int, QString> before;
+    for (int id : dependents) {
+      QLineEdit* edit = console.Control<QLineEdit>(Page(page), id);
+      QVERIFY(!edit->isEnabled());
+      edit->setText(QStringLiteral("field%1").arg(id));
+      before[id] = edit->text();
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    for (int id : dependents) QVERIFY(console.Control<QLineEdit>(Page(page), id)->isEnabled());
+    QVERIFY(console.sheet().apply_button()->isEnabled());
+    QTest::mouseClick(box, Qt::LeftButton);
+    for (int id : dependents) {
+      QVERIFY(!console.Control<QLineEdit>(Page(page), id)->isEnabled());
+      QCOMPARE(console.Control<QLineEdit>(Page(page), id)->text(), before[id]);
+    }
+  }
+
+  void aBlankBeforeAColumnNameIsTrimmedOnFocusOut() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    QLineEdit* user = console.Control<QLineEdit>(Page::kSQLQuery, 1000);
+    user->home(false);
+    QTest::keyClick(user, Qt::Key_Space);
+    QCOMPARE(user->text(), QStringLiteral(" username"));
+    QVERIFY(console.sheet().apply_button()->isEnabled());
+    FocusOut(user);
+    QCOMPARE(user->text(), QStringLiteral("username"));
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
+    user->setText(QStringLiteral("\tname \t"));
+    FocusOut(user);
+    QCOMPARE(user->text(), QStringLiteral("name"));
+    QVERIFY(console.sheet().apply_button()->isEnabled());
+  }
+
+  void choosingATemplateFillsProviderAndConnectionString() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    auto* combo = console.Control<QComboBox>(Page::kDbConn, 1014);
+    QLineEdit* provider = console.Control<QLineEdit>(Page::kDbConn, 1011);
+    QLineEdit* string = console.Control<QLineEdit>(Page::kDbConn, 1012);
+    Choose(combo, QStringLiteral("MySQL"));
+    QCOMPARE(provider->text(), QStringLiteral("MariaDB Unicode"));
+    QCOMPARE(string->text(), QStringLiteral("Server=127.0.0.1;Port=3306;Database=radius;User=radius;Password=PASSWORD"));
+    QVERIFY(console.sheet().apply_button()->isEnabled());
+    Choose(combo, QStringLiteral("Other"));
+    QCOMPARE(provider->text(), QStringLiteral("SQLite3"));
+    QCOMPARE(string->text(), QStringLiteral("Database=users.db;NoCreat=1"));
+    QVERIFY(!console.sheet().apply_button()->isEnabled()) ;
+
+    // A template file without the section empties both fields.
+    WriteFile(console.install().Path(names::kTemplateFile), "[MySQL]\nProvider = MariaDB Unicode\n");
+    Choose(combo, QStringLiteral("Other"));
+    QVERIFY(provider->text().isEmpty());
+    QVERIFY(string->text().isEmpty());
+
+    // Without a template file nothing changes but the choice itself.
+    ::unlink(console.install().Path(names::kTemplateFile).c_str());
+    provider->setText(QStringLiteral("kept"));
+    Choose(combo, QStringLiteral("DSN"));
+    QCOMPARE(provider->text(), QStringLiteral("kept"));
+    QVERIFY(console.boxes().shown.empty());
+  }
+
+  void theConnectionTestOpensARealSqliteFileAndRefusesBadValuesFirst_data() {
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("timeout");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("existing file") << "Database=%1/users.db;NoCreat=1" << "5" << Q(texts::kConnectionTestSucceeded)
+                                   << Q(texts::kCaptionTest);
+    QTest::newRow("missing file") << "Database=%1/missing.db;NoCreat=1" << "5" << Q(texts::kConnectionTestFailed)
+                                  << Q(texts::kCaptionTest);
+    QTest::newRow("empty string") << "" << "5" << Q(texts::kConnectionStringEmpty) << "";
+    QTest::newRow("zero time-out") << "Database=%1/users.db;NoCreat=1" << "0" << Q(texts::kTimeoutNotPositive) << "";
+    QTest::newRow("empty time-out") << "Database=%1/users.db;NoCreat=1" << "" << Q(texts::kTimeoutNotPositive) << "";
+  }
+  void theConnectionTestOpensARealSqliteFileAndRefusesBadValuesFirst() {
+    QFETCH(QString, connection);
+    QFETCH(QString, timeout);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    const QString dir = Q(console.install().dir());
+    console.Control<QLineEdit>(Page::kDbConn, 1011)->setText(QStringLiteral("SQLite3"));
+    console.Control<QLineEdit>(Page::kDbConn, 1012)->setText(connection.contains("%1") ? connection.arg(dir) : connection);
+    console.Control<QLineEdit>(Page::kDbConn, 1013)->setText(timeout);
+    const std::string before = console.SettingsText();
+    QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
+    QCOMPARE(console.boxes().shown.size(), size_t(1));
+    QCOMPARE(Q(console.boxes().shown[0].text), message);
+    QCOMPARE(Q(console.boxes().shown[0].caption), caption);
+    QVERIFY(!testing::FileExists(console.install().Path("missing.db")));
+    QCOMPARE(console.SettingsText(), before);
+  }
+
+  // A login that waits for its time-out: the window keeps running its events
+  // behind a modal busy indicator, and nothing else can be clicked.
+  void theConnectionTestWaitsOffTheScreensThread() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    // A server that takes the connection and never says a word.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    QVERIFY(::listen(listener, 4) == 0);
+    console.Control<QLineEdit>(Page::kDbConn, 1011)->setText(QStringLiteral("PostgreSQL Unicode"));
+    console.Control<QLineEdit>(Page::kDbConn, 1012)->setText(
+        QStringLiteral("Servername=127.0.0.1;Port=%1;Database=radius;Username=radius;Password=x").arg(ntohs(address.sin_port)));
+    console.Control<QLineEdit>(Page::kDbConn, 1013)->setText(QStringLiteral("2"));
+    bool saw_busy = false, ticked = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+      ticked = true;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->objectName() == QStringLiteral("connectionTestBusy")) saw_busy = true;
+    });
+    ticker.start(100);
+    QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
+    ::close(listener);
+    QVERIFY(ticked);
+    QVERIFY(saw_busy);
+    QCOMPARE(console.boxes().shown, Shown(texts::kConnectionTestFailed, texts::kCaptionTest));
+  }
+
+  void okWithChangesSavesAndHidesWithNoneLeavesTheFileAlone() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(false));
+    struct stat before {};
+    ::stat(console.SettingsPath().c_str(), &before);
+    const std::string text = console.SettingsText();
+    QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    QVERIFY(!console.sheet().isVisible());
+    struct stat after {};
+    ::stat(console.SettingsPath().c_str(), &after);
+    QCOMPARE(console.SettingsText(), text);
+    QCOMPARE(after.st_ino, before.st_ino);  // not even rewritten
+    QVERIFY(console.boxes().shown.empty());
+
+    console.sheet().ShowWindow(true);
+    console.Control<QLineEdit>(Page::kSQLQuery, 1002)->setText(QStringLiteral("people"));
+    console.boxes().answers = {kIdNo};  // no restart
+    QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    QVERIFY(!console.sheet().isVisible());
+    QVERIFY(console.SettingsText().find("TableName = people\n") != std::string::npos);
+    QCOMPARE(console.boxes().shown, Shown(texts::kRestartQuestion, texts::kCaptionAttention, Buttons::kYesNo));
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
+  }
+
+  void closeCancelAndEscapeHideToTheTrayOrMinimiseWithoutOne() {
+    for (bool tray : {true, false}) {
+      TestConsole console({.tray_available = tray});
+      QSignalSpy quits(&console.sheet(), &CPropSheet::quitRequested);
+      QVERIFY(console.sheet().Initialize(false));
+      QVERIFY(console.sheet().isVisible());
+      const auto hidden = [&] { return tray ? !console.sheet().isVisible() : console.sheet().isMinimized(); };
+      console.sheet().close();
+      QVERIFY(hidden());
+      console.sheet().ShowWindow(true);
+      QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+      QVERIFY(hidden());
+      console.sheet().ShowWindow(true);
+      QTest::keyClick(&console.sheet(), Qt::Key_Escape);
+      QVERIFY(hidden());
+      QCOMPARE(quits.count(), 0);
+      if (tray) QVERIFY(console.sheet().tray()->isVisible());
+    }
+  }
+
+  void aHiddenStartShowsAtItsFirstRectangle() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    QVERIFY(!console.sheet().isVisible());
+    QVERIFY(console.sheet().saved_rect().width() > 100 && console.sheet().saved_rect().height() > 100);
+    emit console.sheet().tray()->activated(QSystemTrayIcon::Trigger);  // a single left click
+    QVERIFY(console.sheet().isVisible());
+    QCOMPARE(console.sheet().size(), console.sheet().saved_rect().size());
+
+    TestConsole without_tray({.tray_available = false});
+    QVERIFY(without_tray.sheet().Initialize(true));
+    QVERIFY(without_tray.sheet().isMinimized());
+  }
+
+  void theTrayMenuShowsAndEndsWithoutAServerWithoutAQuestion() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    QCOMPARE(console.sheet().tray()->toolTip(), Q(texts::kTrayTip));
+    const QList<QAction*> items = console.sheet().tray_menu()->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->text(), Q(texts::kTrayShow));
+    QVERIFY(items[0]->font().bold());
+    QCOMPARE(items[1]->text(), Q(texts::kTrayExit));
+    items[0]->trigger();
+    QVERIFY(console.sheet().isVisible());
+    console.instant().running = false;
+    QSignalSpy quits(&console.sheet(), &CPropSheet::quitRequested);
+    items[1]->trigger();
+    QCOMPARE(quits.count(), 1);
+    QCOMPARE(quits[0][0].toInt(), 0);
+    QVERIFY(console.boxes().shown.empty());
+  }
+
+  // The staged daemon and keeper for real: started when the console opens,
+  // kept after Cancel in the exit question, stopped by OK.
+  void theExitSequenceAsksAndStopsTheRealServer() {
+    TestConsole console({.real_server = true});
+    QVERIFY(console.sheet().Initialize(true));
+    QVERIFY(platform::NamedMutex::Exists(names::kDaemonMutex) || platform::NamedMutex::Exists(names::kKeeperMutex));
+    QTRY_VERIFY_WITH_TIMEOUT(platform::NamedMutex::Exists(names::kDaemonMutex) &&
+                                 platform::NamedMutex::Exists(names::kKeeperMutex), 8000);
+    QVERIFY(console.boxes().shown.empty());
+    QSignalSpy quits(&console.sheet(), &CPropSheet::quitRequested);
+    QAction* exit = console.sheet().tray_menu()->actions()[1];
+
+    console.boxes().answers = {kIdCancel};
+    exit->trigger();
+    QCOMPARE(console.boxes().shown, Shown(texts::kExitQuestion, texts::kCaptionQuestion, Buttons::kOkCancel));
+    QCOMPARE(quits.count(), 0);
+    QVERIFY(console.server().IsServerRunning());
+
+    console.boxes().shown.clear();
+    exit->trigger();
+    QCOMPARE(console.boxes().shown, Shown(texts::kExitQuestion, texts::kCaptionQuestion, Buttons::kOkCancel));
+    QCOMPARE(quits.count(), 1);
+    QCOMPARE(quits[0][0].toInt(), 0);
+    QVERIFY(!platform::NamedMutex::Exists(names::kDaemonMutex));
+    QVERIFY(!platform::NamedMutex::Exists(names::kKeeperMutex));
+    QVERIFY(!console.sheet().tray()->isVisible());
+  }
+
+  void anUnreadableSettingsFileIsReportedAndStopsARunningServer() {
+    TestConsole console;
+    ::unlink(console.SettingsPath().c_str());
+    console.instant().running = true;
+    QVERIFY(!console.sheet().Initialize(true));
+    QCOMPARE(console.boxes().shown, Shown(texts::kSettingsUnreadable, texts::kCaptionError));
+    QVERIFY(!console.instant().running);
+    QVERIFY(!console.sheet().isVisible());
+  }
+
+  void aTakenPortIsReportedAndNothingStarts() {
+    TestConsole console({.real_server = true});
+    PortHolder holder(console.port());
+    QVERIFY(console.sheet().Initialize(true));
+    char message[256];
+    std::snprintf(message, sizeof message, texts::kPortTakenAtStart, console.port());
+    QCOMPARE(console.boxes().shown, Shown(message, texts::kCaptionError));
+    QVERIFY(!console.server().IsServerRunning());
+  }
+
+  void theRunningStatePagePollsStartsStopsAndOpensTodaysLog() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    CRunningStatePage* page = console.sheet().running_page();
+    auto* state = page->ControlAs<QLabel>(1009);
+    auto* button = page->ControlAs<QPushButton>(1008);
+    QTRY_COMPARE(state->text(), Q(texts::kStateRunning));  // polled while the sheet is hidden
+    QCOMPARE(button->text(), Q(texts::kButtonStop));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!console.instant().running);
+    QTRY_COMPARE(state->text(), Q(texts::kStateStopped));
+    QCOMPARE(button->text(), Q(texts::kButtonStart));
+
+    // A start tests the port saved in the file, not the one being edited.
+    console.Control<QLineEdit>(Page::kRadius, 1010)->setText(QStringLiteral("1"));
+    console.instant().calls.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(console.instant().calls.front(), "IsPortFree " + std::to_string(console.port()));
+    QVERIFY(console.instant().running);
+
+    QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
+    QCOMPARE(console.boxes().shown, Shown(texts::kNoLogToday, ""));
+
+    // With today's log there, the desktop's handler gets its path as one word.
+    testing::TempDir bin;
+    const std::string record = bin.File("opened");
+    WriteFile(bin.File("xdg-open"), "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\n");
+    ::chmod(bin.File("xdg-open").c_str(), 0755);
+    testing::ScopedEnv path("PATH", bin.path() + ":" + std::getenv("PATH"));
+    const std::string log = DayLogPath(console.install().dir(), std::time(nullptr));
+    WriteFile(log, "a line\n");
+    QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
+    QVERIFY(testing::WaitUntil([&] { return ReadFile(record) == log + "|"; }, 5s));
+    QCOMPARE(console.boxes().shown.size(), size_t(1));
+
+    // Deleting the settings file and pressing start ends the console.
+    console.instant().running = false;
+    page->Poll();
+    ::unlink(console.SettingsPath().c_str());
+    QSignalSpy quits(page, &CRunningStatePage::quitRequested);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(quits.count(), 1);
+    QCOMPARE(quits[0][0].toInt(), 1);
+    QCOMPARE(console.boxes().shown.back(), (ShownMessage{texts::kSettingsUnreadable, texts::kCaptionError, Buttons::kOk}));
+  }
+
+  void theWaitDialogGivesUpAfterFourSeconds() {
+    InstantServer never;
+    never.daemon_starts = true;
+    RecordingBoxes boxes;
+    struct Stuck : InstantServer {
+      bool StartDaemon() override { return true; }
+    } stuck;
+    CServerWaitDlg dialog(1, stuck, boxes, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(dialog.Run(), ServerWait::kResultDone);
+    QVERIFY(clock.elapsed() >= 3900);
+    QCOMPARE(boxes.shown, Shown(texts::kServerFault, texts::kCaptionError));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("1015"))->text(), Q(texts::kStarting));
+  }
+
+  void aSecondStartShowsTheFirstWindowAndEnds() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    SingleInstance first(Q(console.install().Path(names::kConsoleProgram)));
+    QVERIFY(first.Listen());
+    connect(&first, &SingleInstance::showRequested, &console.sheet(), [&] { console.sheet().ShowWindow(false); });
+    testing::Process second(console.install().Path(names::kConsoleProgram));
+    QTRY_VERIFY_WITH_TIMEOUT(console.sheet().isVisible(), 10000);
+    QCOMPARE(second.Wait(10s), 0);
+    QVERIFY(second.Stderr().find("[xx]") == std::string::npos);  // it ended before its own start-up
+    QVERIFY(!platform::NamedMutex::Exists(names::kDaemonMutex));
+
+    // A copy in another directory is a first instance of its own.
+    testing::TempDir elsewhere;
+    std::filesystem::copy(console.install().Path(names::kConsoleProgram), elsewhere.File(names::kConsoleProgram));
+    QVERIFY(InstanceSocketPath(Q(elsewhere.File(names::kConsoleProgram))) !=
+            InstanceSocketPath(Q(console.install().Path(names::kConsoleProgram))));
+  }
+};
+
+}  // namespace tolmara::console::ui
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  application.setFont(tolmara::console::ui::DialogFont());
+  tolmara::console::ui::SheetTest sheet_test;
+  return QTest::qExec(&sheet_test, argc, argv);
+}
+
+#include "sheet_test.moc"
