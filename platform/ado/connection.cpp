@@ -47,6 +47,12 @@ HRESULT Connection::Open(const std::string& connection_string, const std::string
   std::string text = OdbcConnectionString(provider_, connection_string.empty() ? connection_string_ : connection_string);
   if (!user.empty()) text += ";UID=" + user;
   if (!password.empty()) text += ";PWD=" + password;
+  // The driver manager copies the string into a 1024-byte buffer when pooling;
+  // a longer one would abort the whole process instead of failing this open.
+  if (text.size() > kMaxOdbcConnectionString) {
+    diagnostics_ = "connection string longer than " + std::to_string(kMaxOdbcConnectionString) + " bytes";
+    return E_FAIL;
+  }
   SQLSetConnectAttr(handle_, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_seconds_ < 0 ? 0 : timeout_seconds_)),
                     SQL_IS_UINTEGER);

@@ -11,6 +11,9 @@ namespace tolmara::ado {
 inline constexpr long kStateClosed = 0;
 inline constexpr long kStateOpen = 1;
 
+// The longest ODBC connection string the driver manager takes.
+inline constexpr size_t kMaxOdbcConnectionString = 1023;
+
 // The ODBC connection string for an ADO Provider and ConnectionString: the
 // string unchanged for an empty or "MSDASQL" provider, else the provider named as
 // the ODBC driver unless the string names a DRIVER or DSN itself.

@@ -100,6 +100,18 @@ TEST_F(AdoSqliteTest, MissingDatabaseFailsToOpenAndTheSameObjectOpensLater) {
   EXPECT_EQ(Query(connection.get(), "select v from t").second.ToText(), "x");
 }
 
+TEST_F(AdoSqliteTest, AnOverLongConnectionStringFailsToOpenWithoutHarm) {
+  for (size_t length : {kMaxOdbcConnectionString - 10, kMaxOdbcConnectionString + 1, size_t(5000)}) {
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+    connection->put_Provider("SQLite3");
+    const std::string prefix = "DRIVER={SQLite3};Database=" + database_ + ";NoCreat=1;X=";
+    connection->put_ConnectionString(prefix + std::string(length - prefix.size(), 'x'));
+    const HRESULT expected = length <= kMaxOdbcConnectionString ? S_OK : E_FAIL;
+    EXPECT_EQ(connection->Open(), expected) << length;
+  }
+}
+
 TEST_F(AdoSqliteTest, FactoryKnowsOnlyTheTwoNames) {
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Recordset> recordset;

@@ -1,0 +1,73 @@
+// The connection test's rules against real SQLite files and a factory that fails.
+#include <gtest/gtest.h>
+
+#include "console/connection_test.h"
+#include "console/console_texts.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::console {
+namespace {
+
+using tolmara::testing::TempDir;
+
+class FailingFactory : public ado::ObjectFactory {
+ public:
+  ado::HRESULT CreateConnection(const std::string&, std::unique_ptr<ado::Connection>*) override {
+    return ado::REGDB_E_CLASSNOTREG;
+  }
+  ado::HRESULT CreateRecordset(const std::string&, std::unique_ptr<ado::Recordset>*) override {
+    return ado::REGDB_E_CLASSNOTREG;
+  }
+};
+
+TEST(ConnectionTestTest, EmptyStringAndTimeOutsBelowOneAreRefusedBeforeAnythingOpens) {
+  struct Case {
+    DbConnPageValues values;
+    std::optional<TestMessage> refusal;
+  };
+  const Case cases[] = {
+      {{"SQLite3", "", "5", ""}, TestMessage{texts::kConnectionStringEmpty, ""}},
+      {{"", "", "", ""}, TestMessage{texts::kConnectionStringEmpty, ""}},
+      {{"SQLite3", "Database=x", "0", ""}, TestMessage{texts::kTimeoutNotPositive, ""}},
+      {{"SQLite3", "Database=x", "", ""}, TestMessage{texts::kTimeoutNotPositive, ""}},
+      {{"SQLite3", "Database=x", "abc", ""}, TestMessage{texts::kTimeoutNotPositive, ""}},
+      {{"SQLite3", "Database=x", "1", ""}, std::nullopt},
+      {{"", "Database=x", "9999", ""}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RefuseConnectionTest(c.values), c.refusal) << c.values.timeout_text;
+}
+
+TEST(ConnectionTestTest, AFactoryThatCannotCreateTheConnectionIsReported) {
+  FailingFactory factory;
+  EXPECT_EQ(RunConnectionTest({"SQLite3", "Database=x", "5", ""}, factory),
+            (TestMessage{texts::kConnectionCreateFailed, texts::kCaptionTest}));
+}
+
+TEST(ConnectionTestTest, RealSqliteFilesOpenAndHostileValuesFailCleanly) {
+  TempDir dir;
+  const std::string database = dir.File("users.db");
+  tolmara::testing::CreateSqliteDatabase(database, "create table users(username text);");
+  const TestMessage succeeded{texts::kConnectionTestSucceeded, texts::kCaptionTest};
+  const TestMessage failed{texts::kConnectionTestFailed, texts::kCaptionTest};
+  struct Case {
+    DbConnPageValues values;
+    TestMessage expected;
+  };
+  const Case cases[] = {
+      {{"SQLite3", tolmara::testing::SqliteConnectionString(database), "5", ""}, succeeded},
+      {{"", "DRIVER={SQLite3};" + tolmara::testing::SqliteConnectionString(database), "5", ""}, succeeded},
+      {{"SQLite3", tolmara::testing::SqliteConnectionString(dir.File("missing.db")), "5", ""}, failed},
+      {{"No Such Driver", "Database=x", "5", ""}, failed},
+      {{"SQLite3}", "Database=" + dir.File("q'\"{};x.db") + ";NoCreat=1", "5", ""}, failed},
+      {{"SQLite3", std::string("Database=") + std::string(3000, 'x') + ";NoCreat=1", "5", ""}, failed},
+      {{std::string(500, '}'), "\x01\x02\x7f;;;===", "5", ""}, failed},
+  };
+  for (const Case& c : cases) {
+    ado::ObjectFactory& factory = ado::OdbcObjectFactory();
+    EXPECT_EQ(RunConnectionTest(c.values, factory), c.expected) << c.values.provider << " " << c.values.connection_string;
+  }
+  EXPECT_FALSE(tolmara::testing::FileExists(dir.File("missing.db")));
+}
+
+}  // namespace
+}  // namespace tolmara::console
