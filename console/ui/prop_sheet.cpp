@@ -47,6 +47,9 @@ CPropSheet::~CPropSheet() = default;
 
 void CPropSheet::BuildPages() {
   tabs_ = new QTabWidget(this);
+  // All six tabs stay in sight, as the system's sheet shows them, rather than behind scroll arrows.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
   for (const PageLayout& layout : SheetPages()) {
     CPropertyPage* page = nullptr;
     if (layout.page == Page::kRunningState) {
