@@ -3,6 +3,7 @@
 
 #include "console/connection_test.h"
 #include "console/console_texts.h"
+#include "console/db_templates.h"
 #include "testsupport/test_support.h"
 
 namespace tolmara::console {
@@ -67,6 +68,19 @@ TEST(ConnectionTestTest, RealSqliteFilesOpenAndHostileValuesFailCleanly) {
     EXPECT_EQ(RunConnectionTest(c.values, factory), c.expected) << c.values.provider << " " << c.values.connection_string;
   }
   EXPECT_FALSE(tolmara::testing::FileExists(dir.File("missing.db")));
+}
+
+// The shipped examples, with nothing behind their placeholders, fail as a test
+// should: with the message, not with a crash.
+TEST(ConnectionTestTest, ShippedTemplatesWithoutTheirDatabasesFailCleanly) {
+  for (const char* section : {"Access 2000", "Access 97", "DSN", "MySQL"}) {
+    const auto chosen = LoadDbTemplate(tolmara::testing::StagePath("AdoCfgTemp.ini"), section);
+    ASSERT_TRUE(chosen);
+    const DbConnPageValues values{chosen->provider, chosen->connection_string, "2", section};
+    EXPECT_EQ(RunConnectionTest(values, ado::OdbcObjectFactory()),
+              (TestMessage{texts::kConnectionTestFailed, texts::kCaptionTest}))
+        << section;
+  }
 }
 
 }  // namespace

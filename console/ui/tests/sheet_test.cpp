@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -323,6 +324,60 @@ class SheetTest : public QObject {
     QVERIFY(ticked);
     QVERIFY(saw_busy);
     QCOMPARE(console.boxes().shown, Shown(texts::kConnectionTestFailed, texts::kCaptionTest));
+  }
+
+  // A text longer than its field allows, loaded from the file, is shown whole,
+  // refused whenever the page is read, and keeps the operator on its page until shortened.
+  void anOverLongLoadedTextIsRefusedUntilShortened() {
+    const std::string long_class(60, 'c');
+    TestConsole console({.settings = [&](int port) {
+      std::string text = DistinctSettings(port);
+      text.replace(text.find("ClassField = grp"), 16, "ClassField = " + long_class);
+      return text;
+    }});
+    QVERIFY(console.sheet().Initialize(false));
+    QLineEdit* column = console.Control<QLineEdit>(Page::kRadiusClass, 1025);
+    QCOMPARE(column->text(), Q(long_class));
+    console.sheet().ActivatePage(Page::kRadiusClass);
+    console.Control<QLineEdit>(Page::kRadiusClass, 1030)->setText(QStringLiteral("typed"));
+    char message[128];
+    std::snprintf(message, sizeof message, texts::kTextTooLong, 50);
+    QCOMPARE(console.boxes().shown, Shown(message, ""));
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
+
+    auto* tabs = console.sheet().findChild<QTabWidget*>();
+    const int here = tabs->currentIndex();
+    tabs->setCurrentIndex(0);
+    QCOMPARE(tabs->currentIndex(), here);
+    QVERIFY(!console.sheet().OnApply());
+    QCOMPARE(ReadFile(console.SettingsPath()).find(long_class) != std::string::npos, true);
+
+    column->setSelection(50, 10);
+    QTest::keyClick(column, Qt::Key_Backspace);
+    QCOMPARE(column->text().size(), 50);
+    QVERIFY(console.sheet().apply_button()->isEnabled());
+    tabs->setCurrentIndex(0);
+    QCOMPARE(tabs->currentIndex(), 0);
+  }
+
+  // Control characters, quotes, backslashes and over-long values from the file
+  // load without harm, and an OK without changes leaves the file as it was.
+  void hostileSettingsLoadWithoutHarm() {
+    const std::string hostile_string = "Database='x\\\"y\x01\x1f\x7f;" + std::string(5000, 'z');
+    TestConsole console({.settings = [&](int port) {
+      return "[Radius]\nPort = " + std::to_string(port) + "\nShareSecret = ZZ\x01not-hex\nAuthMethod = \x02\n"
+             "[AdoCfg]\nProvider = {}};\\\nConnectionString = " + hostile_string +
+             "\nConnectionTimeout = 99999999999999\nCfgTemplate = \x03\n[QueryPassSQL]\nUserField = a\tb\n";
+    }});
+    const std::string before = console.SettingsText();
+    QVERIFY(console.sheet().Initialize(false));
+    QCOMPARE(console.Control<QLineEdit>(Page::kDbConn, 1012)->text().toStdString(), hostile_string);
+    QCOMPARE(console.Control<QComboBox>(Page::kDbConn, 1014)->currentIndex(), -1);
+    console.boxes().answers = {kIdNo};
+    QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    QVERIFY(!console.sheet().isVisible());
+    // The over-long connection string keeps Apply from saving anything.
+    QCOMPARE(console.SettingsText(), before);
   }
 
   void okWithChangesSavesAndHidesWithNoneLeavesTheFileAlone() {
