@@ -20,6 +20,7 @@ CServerWaitDlg::CServerWaitDlg(int mode, ServerControl& server, MessageBoxes& bo
   text_->setGeometry(units.Rect(spec.x, spec.y, spec.width, spec.height));
   poll_.setInterval(ServerWait::kPollInterval);
   timeout_.setInterval(ServerWait::kTimeoutInterval);
+  timeout_.setTimerType(Qt::PreciseTimer);  // a coarse timer may give up 5% early
   connect(&poll_, &QTimer::timeout, this, [this] { Tick(ServerWait::kPollTimer); });
   connect(&timeout_, &QTimer::timeout, this, [this] { Tick(ServerWait::kTimeoutTimer); });
 }
