@@ -2,14 +2,11 @@
 
 #include <strings.h>
 
+#include "runtime/blanks.h"
+
 namespace tolmara::console {
 
-std::string TrimWhiteSpace(const std::string& text) {
-  constexpr char kWhiteSpace[] = " \t\r\n\v\f";
-  const size_t begin = text.find_first_not_of(kWhiteSpace);
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kWhiteSpace) - begin + 1);
-}
+std::string TrimWhiteSpace(const std::string& text) { return std::string(runtime::TrimBlanks(text, " \t\r\n\v\f")); }
 
 int TemplateItemIndex(const std::vector<const char*>& items, const std::string& name) {
   if (name.empty()) return -1;
