@@ -1,18 +1,43 @@
 #include "console/ui/db_conn_page.h"
 
 #include <QComboBox>
-#include <QFutureWatcher>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/tolmara_names.h"
 #include "console/connection_test.h"
 #include "console/console_texts.h"
 #include "console/db_templates.h"
+#include "console/ini_document.h"
 
 namespace tolmara::console::ui {
+namespace {
+
+// How long past its login time-out a test may take before it counts as failed.
+constexpr qint64 kGraceSeconds = 3;
+constexpr int kWatchIntervalMs = 50;
+
+// The result a test thread leaves for the window, if the window still waits for it.
+struct PendingTest {
+  std::mutex mutex;
+  std::optional<TestMessage> result;
+  bool Done() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return result.has_value();
+  }
+  std::optional<TestMessage> Take() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return std::move(result);
+  }
+};
+
+}  // namespace
 
 CDbConnPage::CDbConnPage(SettingsPages& values, const DialogUnits& units, PageHost& host,
                          ado::ObjectFactory& factory, std::string install_dir, QWidget* parent)
@@ -39,18 +64,34 @@ void CDbConnPage::OnTestConnection() {
     host().Boxes().Show(refusal->text, refusal->caption, Buttons::kOk);
     return;
   }
+  // The test runs on a thread of its own that nobody waits for: a driver that
+  // hangs past its time-out must not hold the window, nor the console's exit.
+  auto pending = std::make_shared<PendingTest>();
+  ado::ObjectFactory* factory = &factory_;
+  std::thread([tested, factory, pending] {
+    TestMessage result = RunConnectionTest(tested, *factory);
+    const std::lock_guard<std::mutex> lock(pending->mutex);
+    pending->result = std::move(result);
+  }).detach();
+
   QProgressDialog busy(QString::fromUtf8(texts::kTestingConnection), QString(), 0, 0, window());
   busy.setObjectName(QStringLiteral("connectionTestBusy"));
   busy.setWindowModality(Qt::ApplicationModal);
   busy.setMinimumDuration(0);
   busy.setWindowTitle(QString::fromUtf8(texts::kCaptionTest));
-  QFutureWatcher<TestMessage> watcher;
-  connect(&watcher, &QFutureWatcher<TestMessage>::finished, &busy, &QProgressDialog::accept);
-  ado::ObjectFactory* factory = &factory_;
-  watcher.setFuture(QtConcurrent::run([tested, factory] { return RunConnectionTest(tested, *factory); }));
-  while (!watcher.isFinished()) busy.exec();  // Escape must not end the wait early
-  const TestMessage result = watcher.result();
-  host().Boxes().Show(result.text, result.caption, Buttons::kOk);
+  QElapsedTimer waited;
+  waited.start();
+  const qint64 give_up_ms = (static_cast<qint64>(LeadingUnsigned(tested.timeout_text)) + kGraceSeconds) * 1000;
+  QTimer watch;
+  connect(&watch, &QTimer::timeout, &busy, [&] {
+    if (pending->Done() || waited.elapsed() >= give_up_ms) busy.accept();
+  });
+  watch.start(kWatchIntervalMs);
+  while (!pending->Done() && waited.elapsed() < give_up_ms) busy.exec();  // Escape must not end the wait early
+
+  std::optional<TestMessage> result = pending->Take();
+  if (!result) result = TestMessage{texts::kConnectionTestFailed, texts::kCaptionTest};  // past its time-out
+  host().Boxes().Show(result->text, result->caption, Buttons::kOk);
 }
 
 }  // namespace tolmara::console::ui

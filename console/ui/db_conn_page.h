@@ -1,6 +1,7 @@
 // The database page: templates from AdoCfgTemp.ini and the connection test,
 // which runs off the screen's thread behind a modal busy indicator so that the
-// window keeps repainting while a login waits for its time-out.
+// window keeps repainting while a login waits for its time-out; a login still
+// waiting a few seconds past that counts as failed.
 #pragma once
 #include <string>
 

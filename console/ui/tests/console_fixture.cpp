@@ -34,11 +34,4 @@ TestConsole::~TestConsole() {
   if (system_) testing::StopServerProcesses();
 }
 
-std::string DefaultSettings(int port) {
-  std::string settings = testing::ReadFile(testing::StagePath("tolmara.ini"));
-  const std::string line = "Port = 1812";
-  settings.replace(settings.find(line), line.size(), "Port = " + std::to_string(port));
-  return settings;
-}
-
 }  // namespace tolmara::console::ui

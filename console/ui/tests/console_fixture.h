@@ -56,7 +56,4 @@ class TestConsole {
   std::unique_ptr<CPropSheet> sheet_;
 };
 
-// The default settings with Port set to PORT; the form every test edits.
-std::string DefaultSettings(int port);
-
 }  // namespace tolmara::console::ui

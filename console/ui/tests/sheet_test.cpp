@@ -75,6 +75,27 @@ class PortHolder {
   int fd_;
 };
 
+// A TCP server that takes connections and never says a word.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    ::listen(fd_, 4);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
 }  // namespace
 
 class SheetTest : public QObject {
@@ -298,18 +319,10 @@ class SheetTest : public QObject {
   void theConnectionTestWaitsOffTheScreensThread() {
     TestConsole console;
     QVERIFY(console.sheet().Initialize(true));
-    // A server that takes the connection and never says a word.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    QVERIFY(::listen(listener, 4) == 0);
+    SilentServer silent;
     console.Control<QLineEdit>(Page::kDbConn, 1011)->setText(QStringLiteral("PostgreSQL Unicode"));
     console.Control<QLineEdit>(Page::kDbConn, 1012)->setText(
-        QStringLiteral("Servername=127.0.0.1;Port=%1;Database=radius;Username=radius;Password=x").arg(ntohs(address.sin_port)));
+        QStringLiteral("Servername=127.0.0.1;Port=%1;Database=radius;Username=radius;Password=x").arg(silent.port()));
     console.Control<QLineEdit>(Page::kDbConn, 1013)->setText(QStringLiteral("2"));
     bool saw_busy = false, ticked = false;
     QTimer ticker;
@@ -320,7 +333,6 @@ class SheetTest : public QObject {
     });
     ticker.start(100);
     QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
-    ::close(listener);
     QVERIFY(ticked);
     QVERIFY(saw_busy);
     QCOMPARE(console.boxes().shown, Shown(texts::kConnectionTestFailed, texts::kCaptionTest));
@@ -378,6 +390,23 @@ class SheetTest : public QObject {
     QVERIFY(!console.sheet().isVisible());
     // The over-long connection string keeps Apply from saving anything.
     QCOMPARE(console.SettingsText(), before);
+  }
+
+  // A driver that keeps waiting past its login time-out (MariaDB's, on a server
+  // that never answers) does not hold the window: the test counts as failed.
+  void aLoginHangingPastItsTimeOutCountsAsFailed() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    SilentServer silent;
+    console.Control<QLineEdit>(Page::kDbConn, 1011)->setText(QStringLiteral("MariaDB Unicode"));
+    console.Control<QLineEdit>(Page::kDbConn, 1012)->setText(
+        QStringLiteral("Server=127.0.0.1;Port=%1;Database=radius;User=radius;Password=x").arg(silent.port()));
+    console.Control<QLineEdit>(Page::kDbConn, 1013)->setText(QStringLiteral("1"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
+    QVERIFY(clock.elapsed() < 30000);
+    QCOMPARE(console.boxes().shown, Shown(texts::kConnectionTestFailed, texts::kCaptionTest));
   }
 
   void okWithChangesSavesAndHidesWithNoneLeavesTheFileAlone() {
@@ -552,12 +581,8 @@ class SheetTest : public QObject {
   }
 
   void theWaitDialogGivesUpAfterFourSeconds() {
-    InstantServer never;
-    never.daemon_starts = true;
     RecordingBoxes boxes;
-    struct Stuck : InstantServer {
-      bool StartDaemon() override { return true; }
-    } stuck;
+    ScriptedServer stuck;  // launches, but never comes up
     CServerWaitDlg dialog(1, stuck, boxes, nullptr);
     QElapsedTimer clock;
     clock.start();
