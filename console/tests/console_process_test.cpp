@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/tolmara_names.h"
 #include "platform/named_mutex.h"
 #include "testsupport/test_support.h"
@@ -46,6 +48,23 @@ TEST_F(ConsoleProcessTest, StartsTheServerAndASecondStartEndsAtOnce) {
   EXPECT_EQ(second.Stderr().find("[xx]"), std::string::npos) << second.Stderr();
   EXPECT_TRUE(first.Running());
   first.Kill(SIGKILL);
+  first.Wait(10s);
+}
+
+TEST_F(ConsoleProcessTest, ACopyInAnotherDirectoryIsAFirstInstanceOfItsOwn) {
+  Process first(install_.Path(names::kConsoleProgram), {"-Hide"});
+  ASSERT_TRUE(WaitUntil(BothRunning, 20s)) << first.Stderr();
+  tolmara::testing::TempDir elsewhere;
+  for (const char* file : {names::kConsoleProgram, "libvantrel.so"})
+    std::filesystem::copy(install_.Path(file), elsewhere.File(file));
+  Process copy(elsewhere.File(names::kConsoleProgram));
+  // Past the instance check it writes its debugger line, then waits on its own
+  // message about the settings file that its directory lacks.
+  EXPECT_TRUE(WaitUntil([&] { return copy.Stderr().find("[xx] \n") != std::string::npos; }, 20s)) << copy.Stderr();
+  EXPECT_TRUE(copy.Running());
+  copy.Kill(SIGKILL);
+  first.Kill(SIGKILL);
+  copy.Wait(10s);
   first.Wait(10s);
 }
 
