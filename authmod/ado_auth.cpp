@@ -61,12 +61,13 @@ void AdoAuth::close_connection() {
   }
 }
 
-bool AdoAuth::run_single_value_query(const std::string& statement, std::string* value, bool null_is_empty) {
+bool AdoAuth::run_single_value_query(const std::string& statement, const std::string& user, std::string* value,
+                                     bool null_is_empty) {
   std::unique_ptr<ado::Recordset> recordset;
   factory_.CreateRecordset(ado::kRecordsetProgId, &recordset);
   try {
     if (!recordset) throw ado::ComError(ado::E_POINTER);
-    recordset->Open(statement, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic, ado::kCommandText);
+    recordset->Open(statement, {user}, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic, ado::kCommandText);
     const ado::Variant collected = recordset->Collect(0);
     std::string text = collected.ToText();
     recordset->Close();
