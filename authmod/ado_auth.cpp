@@ -8,8 +8,12 @@ namespace {
 constexpr char kTag[] = "db";
 constexpr int kError = 3, kDebug = 7;
 
-void LogDiagnostics(const std::string& diagnostics) {
-  if (!diagnostics.empty()) txtlog(kDebug, kTag, "db diagnostics - %s", diagnostics.c_str());
+// The driver's words, on one line: servers put line breaks and tabs in theirs.
+void LogDiagnostics(std::string diagnostics) {
+  if (diagnostics.empty()) return;
+  for (char& c : diagnostics)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  txtlog(kDebug, kTag, "db diagnostics - %s", diagnostics.c_str());
 }
 
 }  // namespace
