@@ -168,6 +168,25 @@ TEST_P(LookupsTest, ABinaryCollationMatchesTheNameExactlyOnMariaDb) {
   EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
 }
 
+TEST_P(LookupsTest, BackslashEscapesOnPostgreSqlChangeNothingEitherWay) {
+  if (GetParam() != Backend::kPostgreSql) GTEST_SKIP() << "a PostgreSQL connection setting";
+  // With standard_conforming_strings off a backslash escapes a quote; the driver
+  // binds on the server, or (UseServerSidePrepare=0) quotes for the server's setting.
+  for (const char* prepare : {"1", "0"}) {
+    std::string settings = Settings();
+    const std::string connection = server_->ConnectionString();
+    settings.replace(settings.find(connection), connection.size(),
+                     connection + ";UseServerSidePrepare=" + prepare +
+                         ";ConnSettings=set standard_conforming_strings to off");
+    UseSettings(settings);
+    ASSERT_NE(Init(), nullptr);
+    for (const char* user : {"\\' or 1=1 -- ", "\\' union select char(120) -- ", "\\\\' or 1=1 -- ", "alice\\"})
+      EXPECT_EQ(Lookup(module_->get_pass, user).result, -1) << user << " UseServerSidePrepare=" << prepare;
+    EXPECT_EQ(Lookup(module_->get_pass, "o'brien").text, "shamrock");
+    EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  }
+}
+
 TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
   // A pooled SQLite connection keeps a moved file open, so SQLite's file goes
   // away before its first use; a server goes down with a pooled connection.
