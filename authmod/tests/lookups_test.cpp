@@ -205,6 +205,16 @@ TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
   EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << LastError();
 }
 
+TEST_P(LookupsTest, ARestartOfTheServerBetweenCallsCostsNoAnswer) {
+  if (server_ == nullptr) GTEST_SKIP() << "SQLite has no server";
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "a pooled connection exists";
+  TakeDatabaseDown();
+  BringDatabaseUp();
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "the pooled connection died with the server";
+  EXPECT_EQ(Lookup(module_->get_class, "alice").text, "staff");
+  EXPECT_FALSE(Logged("[ERR] [test] [db] db open fail"));
+}
+
 TEST_P(LookupsTest, StatementsLongerThan511CharactersAreRefusedNotCut) {
   const std::string prefix = "select password from users where username=''";
   const std::string fits(511 - prefix.size(), 'n');

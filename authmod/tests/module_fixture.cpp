@@ -31,7 +31,7 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
   return "unknown";
 }
 
-ModuleTest::ModuleTest(Backend backend) : backend_(backend), database_(dir_.File("users.db")) {
+ModuleTest::ModuleTest(Backend backend) : database_(dir_.File("users.db")) {
   if (backend == Backend::kMariaDb) server_ = &tolmara::testing::SharedMariaDb();
   if (backend == Backend::kPostgreSql) server_ = &tolmara::testing::SharedPostgreSql();
   // The daemon's part: the settings path and a log of one file per day.

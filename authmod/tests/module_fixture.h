@@ -50,7 +50,6 @@ class ModuleTest : public ::testing::Test {
   bool Logged(const std::string& line) const;
   std::string LastError() const { return module_->get_error(); }
 
-  Backend backend_;
   tolmara::testing::DatabaseServer* server_ = nullptr;  // null for SQLite
   tolmara::testing::TempDir dir_;
   std::string database_;  // the SQLite file

@@ -2,6 +2,9 @@
 // filled in, opens through the ADO layer against the private MariaDB server.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "platform/ado/object_factory.h"
 #include "runtime/vantrel.h"
 #include "testsupport/database_servers.h"

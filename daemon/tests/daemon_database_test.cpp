@@ -170,9 +170,18 @@ TEST_P(DaemonDatabaseTest, InjectionNamesGetAccessRejectWithPapAndChap) {
   }
 }
 
+// Debian's PostgreSQL driver entry asks for a communication log, which the
+// driver writes when a connection fails or dies: here, while the server is down
+// for a moment. Nothing of it may stay behind in /tmp.
 TEST_P(DaemonDatabaseTest, LeavesNoDriverLogFilesBehind) {
+  if (GetParam() != Backend::kPostgreSql) GTEST_SKIP() << "only the PostgreSQL driver writes such files";
   auto daemon = StartDaemon();
   EXPECT_TRUE(daemon->Accepts("User-Name=alice,User-Password=alice-secret"));
+  server_->Stop();
+  EXPECT_TRUE(daemon->Rejects("User-Name=alice,User-Password=alice-secret"));
+  server_->Start();
+  ASSERT_EQ(server_->unavailable(), "");
+  EXPECT_TRUE(daemon->Accepts("User-Name=alice,User-Password=alice-secret")) << daemon->Log();
   const pid_t pid = daemon->Stop();
   glob_t found{};
   const int matched = ::glob(("/tmp/psqlodbc_tolmarad_*" + std::to_string(pid) + ".log").c_str(), 0, nullptr, &found);
