@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
   return tolmara::bench::RunAndReportRatios(
       argc, argv,
       {
-          {"auth on MariaDB", "AuthMariaDb/min_time:2.000/real_time", "PreparedMariaDb/min_time:2.000/real_time", 0},
-          {"auth on PostgreSQL", "AuthPostgreSql/min_time:2.000/real_time", "PreparedPostgreSql/min_time:2.000/real_time", 0},
+          {"auth on MariaDB", "AuthMariaDb/min_time:2.000/real_time",
+           "PreparedMariaDb/min_time:2.000/real_time", 0},
+          {"auth on PostgreSQL", "AuthPostgreSql/min_time:2.000/real_time",
+           "PreparedPostgreSql/min_time:2.000/real_time", 0},
       });
 }

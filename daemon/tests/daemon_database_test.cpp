@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <glob.h>
 
-#include <cstdio>
-
+#include "daemon/tests/radclient.h"
 #include "platform/port_probe.h"
 #include "testsupport/database_servers.h"
 #include "testsupport/test_support.h"
@@ -65,18 +64,7 @@ class StagedDaemon {
     return daemon_->pid();
   }
 
-  // What radclient printed for one request with ATTRIBUTES (its own syntax).
-  std::string Ask(const std::string& attributes) {
-    tolmara::testing::WriteFile(install_.Path("request"), attributes + "\n");
-    const std::string command = "radclient -x -r 1 -t 5 -f '" + install_.Path("request") + "' 127.0.0.1:" +
-                                std::to_string(port_) + " auth testing123 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe)) output += line;
-    if (pipe) ::pclose(pipe);
-    return output;
-  }
+  std::string Ask(const std::string& attributes) { return Radclient(install_.Path("request"), port_, attributes); }
   bool Accepts(const std::string& attributes) { return Has(Ask(attributes), "Received Access-Accept"); }
   bool Rejects(const std::string& attributes) { return Has(Ask(attributes), "Received Access-Reject"); }
 
@@ -154,7 +142,8 @@ const char* const kInjections[][2] = {
 
 TEST_P(DaemonDatabaseTest, InjectionNamesGetAccessRejectWithPapAndChap) {
   // The connection setting that makes PostgreSQL read a backslash as an escape.
-  const std::string escapes = GetParam() == Backend::kPostgreSql ? ";ConnSettings=set standard_conforming_strings to off" : "";
+  const std::string escapes =
+      GetParam() == Backend::kPostgreSql ? ";ConnSettings=set standard_conforming_strings to off" : "";
   for (const char* method : {"pap", "chap"}) {
     auto daemon = StartDaemon({{"AuthMethod = pap", std::string("AuthMethod = ") + method}}, escapes);
     const char* password_attribute = std::string(method) == "pap" ? "User-Password" : "CHAP-Password";
@@ -203,7 +192,8 @@ TEST(SeveralDaemonsTest, TwoDaemonsOnOnePostgreSqlDatabaseAnswerTheSameUsers) {
     daemon->UseServer(server);
     ASSERT_TRUE(daemon->Start());
   }
-  const std::string dave_old = "User-Name=dave,User-Password=old-pass", dave_new = "User-Name=dave,User-Password=new-pass";
+  const std::string dave_old = "User-Name=dave,User-Password=old-pass";
+  const std::string dave_new = "User-Name=dave,User-Password=new-pass";
   for (StagedDaemon* daemon : {&first, &second}) {
     EXPECT_TRUE(daemon->Accepts("User-Name=alice,User-Password=alice-secret")) << daemon->Log();
     EXPECT_TRUE(daemon->Rejects(dave_old));
