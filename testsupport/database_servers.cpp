@@ -57,8 +57,10 @@ class MariaDbServer : public DatabaseServer {
     port_ = FreeTcpPort();
     if (!IsRoot()) {
       unavailable_ = "the private MariaDB server is started as root";
+      can_run_ = false;
     } else if (!FileExists("/usr/sbin/mariadbd")) {
       unavailable_ = "mariadb-server is not installed";
+      can_run_ = false;
     } else if (!RunShell("mariadb-install-db --no-defaults --skip-test-db --datadir='" + dir_.File("data") +
                              "' --user=root",
                          "", dir_.File("install.err"))) {
@@ -97,11 +99,15 @@ class MariaDbServer : public DatabaseServer {
               "--character-set-server=utf8mb4", "--collation-server=utf8mb4_general_ci", nullptr);
       _exit(127);
     }
-    if (!WaitUntil([&] { return Listening(port_) || ::waitpid(server_, nullptr, WNOHANG) == server_; }, 60s) ||
-        !Listening(port_)) {
+    bool ended = false;
+    WaitUntil([&] { return (ended = ::waitpid(server_, nullptr, WNOHANG) == server_) || Listening(port_); }, 60s);
+    if (ended || !Listening(port_)) {
       unavailable_ = "mariadbd did not start: " + ReadFile(dir_.File("mariadbd.log"));
-      Stop();
+      if (!ended) Stop();
+      server_ = -1;
+      return;
     }
+    unavailable_.clear();
   }
 
   void Stop() override {
@@ -143,8 +149,10 @@ class PostgreSqlServer : public DatabaseServer {
     port_ = FreeTcpPort();
     if (!IsRoot()) {
       unavailable_ = "the private PostgreSQL server is started as root (through the postgres user)";
+      can_run_ = false;
     } else if (bin_.empty()) {
       unavailable_ = "postgresql is not installed";
+      can_run_ = false;
     } else if (!RunShell(AsPostgres(bin_ + "/initdb -D '" + dir_.File("data") +
                                     "' --auth-local=trust --auth-host=scram-sha-256 -U postgres -E UTF8 "
                                     "--no-locale --no-sync"),
@@ -174,6 +182,7 @@ class PostgreSqlServer : public DatabaseServer {
       unavailable_ = "pg_ctl start failed: " + ReadFile(dir_.File("pg_ctl.err")) + ReadFile(dir_.File("postgres.log"));
       return;
     }
+    unavailable_.clear();
     running_ = true;
   }
 

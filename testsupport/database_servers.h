@@ -30,14 +30,28 @@ class DatabaseServer {
   virtual void Start() = 0;
 
   int port() const { return port_; }
-  // Empty when the server runs; else why it could not start (tests skip with it).
+  // Empty when the server runs; else why not.
   const std::string& unavailable() const { return unavailable_; }
+  // False when it cannot run here at all (not root, not installed): tests skip
+  // then, and fail when an installed server would not start.
+  bool can_run() const { return can_run_; }
 
  protected:
   TempDir dir_;
   int port_ = 0;
   std::string unavailable_;
+  bool can_run_ = true;
 };
+
+// Ends the test unless SERVER runs: skipped where it cannot run, failed where
+// an installed server would not start.
+#define TOLMARA_REQUIRE_SERVER(server)                                              \
+  do {                                                                              \
+    if (!(server).unavailable().empty()) {                                          \
+      if ((server).can_run()) FAIL() << (server).Kind() << ": " << (server).unavailable(); \
+      GTEST_SKIP() << (server).unavailable();                                       \
+    }                                                                               \
+  } while (false)
 
 // The process's private servers, started at first use and stopped at exit.
 DatabaseServer& SharedMariaDb();

@@ -199,6 +199,7 @@ TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
   EXPECT_EQ(Lookup(module_->get_class, "alice").result, -1);
   EXPECT_EQ(LastError(), "db connect fail");
   BringDatabaseUp();
+  if (server_ != nullptr) ASSERT_EQ(server_->unavailable(), "");
   for (const std::string& line : LogLines())
     EXPECT_EQ(line.rfind("[", 0), 0u) << "the driver's line breaks stay out of the log: " << line;
   EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
@@ -210,6 +211,7 @@ TEST_P(LookupsTest, ARestartOfTheServerBetweenCallsCostsNoAnswer) {
   EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "a pooled connection exists";
   TakeDatabaseDown();
   BringDatabaseUp();
+  ASSERT_EQ(server_->unavailable(), "");
   EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "the pooled connection died with the server";
   EXPECT_EQ(Lookup(module_->get_class, "alice").text, "staff");
   EXPECT_FALSE(Logged("[ERR] [test] [db] db open fail"));

@@ -50,7 +50,7 @@ ModuleTest::~ModuleTest() {
 }
 
 void ModuleTest::SetUp() {
-  if (server_ != nullptr && !server_->unavailable().empty()) GTEST_SKIP() << server_->unavailable();
+  if (server_ != nullptr) TOLMARA_REQUIRE_SERVER(*server_);
   if (server_ != nullptr) server_->Execute("drop table if exists users;");
   Execute(kUserTableSql);
   UseSettings(Settings());

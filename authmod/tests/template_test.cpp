@@ -28,7 +28,7 @@ TEST(ConnectionTemplateTest, MySqlTemplateOpensAgainstMariaDb) {
   const std::string templates = tolmara::testing::StagePath("AdoCfgTemp.ini");
   if (!tolmara::testing::FileExists(templates)) GTEST_SKIP() << "no AdoCfgTemp.ini in the installation directory";
   tolmara::testing::DatabaseServer& server = tolmara::testing::SharedMariaDb();
-  if (!server.unavailable().empty()) GTEST_SKIP() << server.unavailable();
+  TOLMARA_REQUIRE_SERVER(server);
   char provider[1024] = {}, connection_string[1024] = {};
   ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "Provider", provider), 0);
   ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "ConnectionString", connection_string), 0);

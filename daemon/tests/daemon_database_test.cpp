@@ -90,7 +90,7 @@ class DaemonDatabaseTest : public ::testing::TestWithParam<Backend> {
     if (GetParam() == Backend::kMariaDb) server_ = &tolmara::testing::SharedMariaDb();
     if (GetParam() == Backend::kPostgreSql) server_ = &tolmara::testing::SharedPostgreSql();
     if (server_ == nullptr) return;
-    if (!server_->unavailable().empty()) GTEST_SKIP() << server_->unavailable();
+    TOLMARA_REQUIRE_SERVER(*server_);
     server_->Execute("drop table if exists users;\n" + ReadFile(TOLMARA_DEMO_USERS_SQL));
   }
 
@@ -185,7 +185,7 @@ TEST_P(DaemonDatabaseTest, LeavesNoDriverLogFilesBehind) {
 TEST(SeveralDaemonsTest, TwoDaemonsOnOnePostgreSqlDatabaseAnswerTheSameUsers) {
   if (::system("command -v radclient >/dev/null") != 0) GTEST_SKIP() << "radclient is not installed";
   DatabaseServer& server = tolmara::testing::SharedPostgreSql();
-  if (!server.unavailable().empty()) GTEST_SKIP() << server.unavailable();
+  TOLMARA_REQUIRE_SERVER(server);
   server.Execute("drop table if exists users;\n" + ReadFile(TOLMARA_DEMO_USERS_SQL));
   StagedDaemon first, second;
   for (StagedDaemon* daemon : {&first, &second}) {
