@@ -7,12 +7,14 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "authmod/mod_desc.h"
 #include "ratio_report.h"
@@ -79,6 +81,28 @@ void RunAuth(benchmark::State& state, ServerScratch& scratch) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// One auth after each idle gap longer than a second, timed alone: a pool that
+// holds across gaps (CPTimeout on the driver's entry) answers as fast as above, a
+// pool that does not pays a new login each time.
+void RunAuthAfterIdleGaps(benchmark::State& state, ServerScratch& scratch) {
+  if (!scratch.server.unavailable().empty()) return state.SkipWithError(scratch.server.unavailable().c_str());
+  config_set_path(scratch.dir.File("tolmara.ini").c_str());
+  txtlog_level(3);
+  mod_handle handle = Module().init();
+  Module().auth(handle, kUser, kPassword);
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const auto start = std::chrono::steady_clock::now();
+    if (Module().auth(handle, kUser, kPassword) != 0) {
+      state.SkipWithError(Module().get_error());
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  Module().destroy(handle);
+  state.SetItemsProcessed(state.iterations());
+}
+
 // One connection, one prepared statement, executed with the name bound.
 void RunPrepared(benchmark::State& state, ServerScratch& scratch) {
   if (!scratch.server.unavailable().empty()) return state.SkipWithError(scratch.server.unavailable().c_str());
@@ -119,12 +143,16 @@ void RunPrepared(benchmark::State& state, ServerScratch& scratch) {
 void AuthMariaDb(benchmark::State& state) { RunAuth(state, MariaDb()); }
 void PreparedMariaDb(benchmark::State& state) { RunPrepared(state, MariaDb()); }
 void AuthPostgreSql(benchmark::State& state) { RunAuth(state, PostgreSql()); }
+void AuthMariaDbAfterIdleGaps(benchmark::State& state) { RunAuthAfterIdleGaps(state, MariaDb()); }
+void AuthPostgreSqlAfterIdleGaps(benchmark::State& state) { RunAuthAfterIdleGaps(state, PostgreSql()); }
 void PreparedPostgreSql(benchmark::State& state) { RunPrepared(state, PostgreSql()); }
 
 BENCHMARK(AuthMariaDb)->MinTime(2.0)->UseRealTime();
 BENCHMARK(PreparedMariaDb)->MinTime(2.0)->UseRealTime();
 BENCHMARK(AuthPostgreSql)->MinTime(2.0)->UseRealTime();
 BENCHMARK(PreparedPostgreSql)->MinTime(2.0)->UseRealTime();
+BENCHMARK(AuthMariaDbAfterIdleGaps)->Iterations(5)->UseManualTime();
+BENCHMARK(AuthPostgreSqlAfterIdleGaps)->Iterations(5)->UseManualTime();
 
 }  // namespace
 
@@ -136,6 +164,10 @@ int main(int argc, char** argv) {
           {"auth on MariaDB", "AuthMariaDb/min_time:2.000/real_time",
            "PreparedMariaDb/min_time:2.000/real_time", 0},
           {"auth on PostgreSQL", "AuthPostgreSql/min_time:2.000/real_time",
+           "PreparedPostgreSql/min_time:2.000/real_time", 0},
+          {"auth on MariaDB after idle gaps", "AuthMariaDbAfterIdleGaps/iterations:5/manual_time",
+           "PreparedMariaDb/min_time:2.000/real_time", 0},
+          {"auth on PostgreSQL after idle gaps", "AuthPostgreSqlAfterIdleGaps/iterations:5/manual_time",
            "PreparedPostgreSql/min_time:2.000/real_time", 0},
       });
 }
