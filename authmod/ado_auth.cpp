@@ -7,9 +7,15 @@ namespace {
 
 constexpr char kTag[] = "db";
 constexpr int kError = 3, kDebug = 7;
+// The pool may hold a few connections that one restart of the server killed.
+constexpr int kAttemptsOnLostConnections = 4;
 
-void LogDiagnostics(const std::string& diagnostics) {
-  if (!diagnostics.empty()) txtlog(kDebug, kTag, "db diagnostics - %s", diagnostics.c_str());
+// The driver's words, on one line: servers put line breaks and tabs in theirs.
+void LogDiagnostics(std::string diagnostics) {
+  if (diagnostics.empty()) return;
+  for (char& c : diagnostics)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  txtlog(kDebug, kTag, "db diagnostics - %s", diagnostics.c_str());
 }
 
 }  // namespace
@@ -61,31 +67,44 @@ void AdoAuth::close_connection() {
   }
 }
 
-bool AdoAuth::run_single_value_query(const std::string& statement, std::string* value, bool null_is_empty) {
-  std::unique_ptr<ado::Recordset> recordset;
-  factory_.CreateRecordset(ado::kRecordsetProgId, &recordset);
-  try {
-    if (!recordset) throw ado::ComError(ado::E_POINTER);
-    recordset->Open(statement, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic, ado::kCommandText);
-    const ado::Variant collected = recordset->Collect(0);
-    std::string text = collected.ToText();
-    recordset->Close();
-    *value = std::move(text);
-    return true;
-  } catch (const ado::ComError& error) {
-    if (null_is_empty && error.Error() == ado::DISP_E_TYPEMISMATCH) {
-      value->clear();
-      return true;
-    }
-    txtlog(kError, kTag, "recordset open fail - %s", com_error_text(error).c_str());
-    LogDiagnostics(error.Description());
+bool AdoAuth::run_single_value_query(const std::string& statement, const std::string& user, std::string* value,
+                                     bool null_is_empty) {
+  // A pooled connection may have died with its server since its last use; it is
+  // given up and the statement runs once more on a fresh one, so that a restart
+  // of the database never turns into a wrong answer.
+  for (int attempt = 1;; ++attempt) {
+    std::unique_ptr<ado::Recordset> recordset;
+    factory_.CreateRecordset(ado::kRecordsetProgId, &recordset);
     try {
       if (!recordset) throw ado::ComError(ado::E_POINTER);
+      recordset->Open(statement, {user}, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic,
+                      ado::kCommandText);
+      const ado::Variant collected = recordset->Collect(0);
+      std::string text = collected.ToText();
       recordset->Close();
-    } catch (const ado::ComError& close_error) {
-      txtlog(kError, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
+      *value = std::move(text);
+      return true;
+    } catch (const ado::ComError& error) {
+      if (null_is_empty && error.Error() == ado::DISP_E_TYPEMISMATCH) {
+        value->clear();
+        return true;
+      }
+      if (attempt < kAttemptsOnLostConnections && connection_ && connection_->Lost()) {
+        txtlog(kDebug, kTag, "db connection lost - opening another");
+        close_connection();
+        if (open_connection()) continue;
+        return false;
+      }
+      txtlog(kError, kTag, "recordset open fail - %s", com_error_text(error).c_str());
+      LogDiagnostics(error.Description());
+      try {
+        if (!recordset) throw ado::ComError(ado::E_POINTER);
+        recordset->Close();
+      } catch (const ado::ComError& close_error) {
+        txtlog(kError, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
+      }
+      return false;
     }
-    return false;
   }
 }
 

@@ -24,9 +24,11 @@ class AdoAuth {
   bool open_connection();
   // Closes an open connection; a failure is logged and goes no further.
   void close_connection();
-  // The first column of the first row of STATEMENT as text; a NULL value gives
-  // the empty text when NULL_IS_EMPTY, and a failure otherwise.
-  bool run_single_value_query(const std::string& statement, std::string* value, bool null_is_empty);
+  // The first column of the first row of STATEMENT, whose one '?' marker takes
+  // USER as a bound parameter, as text; a NULL value gives the empty text when
+  // NULL_IS_EMPTY, and a failure otherwise.
+  bool run_single_value_query(const std::string& statement, const std::string& user, std::string* value,
+                              bool null_is_empty);
   static std::string com_error_text(const ado::ComError& error) { return error.ErrorMessage(); }
 
   const std::string& prefix(Prefix which) const { return prefixes_[static_cast<int>(which)]; }

@@ -30,18 +30,20 @@ int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char*
     return -1;
   }
   AdoAuth& module = *handle->instance;
-  const std::string statement = module.prefix(kind.prefix) + "'" + EscapeQuotes(user) + "'";
-  if (statement.size() > kLongestStatement) {
-    txtlog(kError, kTag, "sql too long - %zu characters, at most %zu", statement.size(), kLongestStatement);
+  // The log shows the statement with the name quoted in; the database gets the
+  // name as a bound parameter, since quoting alone is not safe on every server.
+  const std::string logged = module.prefix(kind.prefix) + "'" + EscapeQuotes(user) + "'";
+  if (logged.size() > kLongestStatement) {
+    txtlog(kError, kTag, "sql too long - %zu characters, at most %zu", logged.size(), kLongestStatement);
     return -1;
   }
   if (!module.open_connection()) {
     set_last_error("db connect fail");
     return -1;
   }
-  txtlog(kDebug, kTag, kind.log_format, statement.c_str());
+  txtlog(kDebug, kTag, kind.log_format, logged.c_str());
   std::string value;
-  const bool found = module.run_single_value_query(statement, &value, kind.null_is_empty);
+  const bool found = module.run_single_value_query(module.prefix(kind.prefix) + "?", user, &value, kind.null_is_empty);
   module.close_connection();
   if (!found) return -1;
   std::strncpy(buffer, value.c_str(), static_cast<size_t>(size) - 1);

@@ -22,7 +22,7 @@ inline constexpr LookupKind kIPMaskLookup{Prefix::kIPMask, "IPMask sql - %s", fa
 // Statements longer than this are refused, never cut.
 inline constexpr size_t kLongestStatement = 511;
 
-// USER with every single quote doubled.
+// USER with every single quote doubled, as the statement log shows it.
 std::string EscapeQuotes(const char* user);
 
 int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char* buffer, int size);

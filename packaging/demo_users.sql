@@ -1,13 +1,14 @@
--- The demo user table that the default tolmara.ini points at.
+-- The demo user table that the default tolmara.ini points at, in SQL that
+-- SQLite, MariaDB and PostgreSQL all read (BIGINT: a phone number needs 64 bits).
 CREATE TABLE users (
-  username  TEXT PRIMARY KEY,
-  password  TEXT,
-  class     TEXT,
-  reply     TEXT,
-  challenge TEXT,
-  mobile    INTEGER,
-  ipaddr    TEXT,
-  ipmask    TEXT
+  username  VARCHAR(64) PRIMARY KEY,
+  password  VARCHAR(255),
+  class     VARCHAR(64),
+  reply     VARCHAR(255),
+  challenge VARCHAR(64),
+  mobile    BIGINT,
+  ipaddr    VARCHAR(15),
+  ipmask    VARCHAR(15)
 );
 INSERT INTO users VALUES ('alice', 'alice-secret', 'staff', 'Enter the code sent to your phone', '4711',
                           13800138000, '10.1.2.3', '255.255.255.0');

@@ -10,7 +10,8 @@ packages=(
   libssl-dev libsqlite3-dev
   freeradius-utils
   qt6-base-dev fonts-noto-cjk xvfb xauth
-  odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools
+  mariadb-server odbc-mariadb postgresql odbc-postgresql
+  tdsodbc odbc-mdbtools
 )
 
 missing=()
@@ -24,8 +25,20 @@ if ((${#missing[@]})); then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # The database servers are for the tests, which start private ones: the
+  # packages must not start (or enable at boot) the system services.
+  guard=/usr/sbin/policy-rc.d
+  if [ ! -e "$guard" ]; then
+    printf '#!/bin/sh\nexit 101\n' > "$guard"
+    chmod 755 "$guard"
+    trap 'rm -f "$guard"' EXIT
+  fi
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if [ -n "$(trap -p EXIT)" ]; then
+    rm -f "$guard"
+    trap - EXIT
+  fi
 fi
 
 # The module opens a connection per lookup and relies on the driver manager's
@@ -50,4 +63,37 @@ if ! awk '/^\[/ {in_odbc = ($0 == "[ODBC]")} in_odbc && /^[ \t]*Pooling[ \t]*=[ 
   else
     printf '\n[ODBC]\nPooling = Yes\n' >> "$odbcinst_ini"
   fi
+fi
+
+# Every installed driver gets pooled (a CPTimeout above 0; an operator's own
+# value stays). Debian's PostgreSQL entries turn on the driver's communication
+# log, a file per process in /tmp: turned off.
+pooled_ini=$(awk '
+  function close_section() {
+    if (is_driver && !pooled) print "CPTimeout=120"
+    for (; blanks > 0; blanks--) print ""
+  }
+  /^[ \t]*\[.*\][ \t]*$/ {
+    close_section()
+    name = $0
+    gsub(/^[ \t]*\[|\][ \t]*$/, "", name)
+    is_driver = name != "ODBC"
+    is_postgres = name ~ /^PostgreSQL/
+    pooled = 0
+    print
+    next
+  }
+  /^[ \t]*$/ { blanks++; next }
+  { for (; blanks > 0; blanks--) print "" }
+  is_driver && /^[ \t]*CPTimeout[ \t]*=/ {
+    if ($0 ~ /=[ \t]*[1-9][0-9]*[ \t]*$/) pooled = 1
+    else next
+  }
+  is_postgres && /^[ \t]*CommLog[ \t]*=/ { print "CommLog=0"; next }
+  { print }
+  END { close_section() }
+' "$odbcinst_ini")
+if [ "$pooled_ini" != "$(cat "$odbcinst_ini")" ]; then
+  need_root "some ODBC drivers in $odbcinst_ini are not registered for pooling"
+  printf '%s\n' "$pooled_ini" > "$odbcinst_ini"
 fi

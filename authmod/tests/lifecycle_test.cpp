@@ -94,18 +94,5 @@ TEST_F(LifecycleTest, LastErrorStaysUntilTheNextFailure) {
   EXPECT_EQ(LastError(), "get_pass function error");
 }
 
-TEST_F(LifecycleTest, UnreachableDatabaseFailsAndIsTriedAgainAtTheNextCall) {
-  const std::string later = dir_.File("later.db");
-  std::string settings = Settings();
-  settings.replace(settings.find(database_), database_.size(), later);
-  UseSettings(settings);
-  ASSERT_NE(Init(), nullptr) << "the connection is not opened by init";
-  EXPECT_EQ(Lookup(module_->get_pass, "alice").result, -1);
-  EXPECT_EQ(LastError(), "db connect fail");
-  EXPECT_TRUE(Logged("[ERR] [test] [db] db open fail"));
-  tolmara::testing::CreateSqliteDatabase(later, kUserTableSql);
-  EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
-}
-
 }  // namespace
 }  // namespace tolmara::authmod

@@ -3,12 +3,19 @@
 namespace tolmara::authmod {
 namespace {
 
-class LookupsTest : public ModuleTest {
+// Every case runs on SQLite, MariaDB and PostgreSQL; where the databases differ
+// in what the module returns, the case says so and why.
+class LookupsTest : public DatabaseModuleTest {
  protected:
-  void SetUp() override { ASSERT_NE(Init(), nullptr) << LastError(); }
+  void SetUp() override {
+    DatabaseModuleTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NE(Init(), nullptr) << LastError();
+  }
 };
+TOLMARA_ON_EVERY_DATABASE(LookupsTest);
 
-TEST_F(LookupsTest, UserWithEveryColumnSet) {
+TEST_P(LookupsTest, UserWithEveryColumnSet) {
   const struct {
     mod_lookup lookup;
     int result;
@@ -34,7 +41,7 @@ TEST_F(LookupsTest, UserWithEveryColumnSet) {
   }
 }
 
-TEST_F(LookupsTest, NullValuesFollowEachLookupsRule) {
+TEST_P(LookupsTest, NullValuesFollowEachLookupsRule) {
   EXPECT_EQ(Lookup(module_->get_pass, "nullman").result, 0) << "a NULL password is empty";
   EXPECT_EQ(module_->auth(handle_, "nullman", ""), 0);
   EXPECT_EQ(module_->auth(handle_, "nullman", "x"), -1);
@@ -49,23 +56,28 @@ TEST_F(LookupsTest, NullValuesFollowEachLookupsRule) {
   EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - Type mismatch."));
 }
 
-TEST_F(LookupsTest, UnknownUserFailsWithTheNoCurrentRecordText) {
+TEST_P(LookupsTest, UnknownUserFailsWithTheNoCurrentRecordText) {
   EXPECT_EQ(Lookup(module_->get_pass, "nobody").result, -1);
   EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - Unknown error 0x800A0BCD"));
   EXPECT_EQ(module_->auth(handle_, "nobody", ""), -1);
   EXPECT_EQ(LastError(), "get_pass function error");
 }
 
-TEST_F(LookupsTest, EmptyColumnSettingGivesTheDatabasesSyntaxError) {
+TEST_P(LookupsTest, EmptyColumnSettingGivesTheDatabasesSyntaxError) {
   UseSettings(Settings("", "UserField = username\nPassField = password\nTableName = users\n"));
   ASSERT_NE(Init(), nullptr);
   EXPECT_EQ(Lookup(module_->get_class, "alice").result, -1);
   EXPECT_TRUE(Logged("[DEBUG] [test] [db] classinfo sql - select  from users where username='alice'"));
+  if (GetParam() == Backend::kPostgreSql) {
+    // PostgreSQL takes an empty select list: the row has no column to read.
+    EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - Unknown error 0x800A0BCD"));
+    return;
+  }
   EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - IDispatch error #3092"));
   EXPECT_TRUE(Logged("[ERR] [test] [db] recordset close fail - Unknown error 0x800A0E78"));
 }
 
-TEST_F(LookupsTest, CopiesAreCutLikeStrncpyAndReportTheFullLength) {
+TEST_P(LookupsTest, CopiesAreCutLikeStrncpyAndReportTheFullLength) {
   std::string buffer(9, '\0');
   buffer[7] = '\0';
   EXPECT_EQ(module_->get_pass(handle_, "twelvebytes", buffer.data(), 8), 12);
@@ -74,13 +86,13 @@ TEST_F(LookupsTest, CopiesAreCutLikeStrncpyAndReportTheFullLength) {
   EXPECT_EQ(Lookup(module_->get_pass, "twelvebytes", 1).result, 12);
 }
 
-TEST_F(LookupsTest, PasswordsMatchByteForByte) {
+TEST_P(LookupsTest, PasswordsMatchByteForByte) {
   const std::pair<const char*, int> attempts[] = {
       {"Secret-Pass1", 0}, {"secret-pass1", -1}, {"Secret-Pass1 ", -1}, {"Secret-Pass", -1}, {"", -1}};
   for (const auto& [password, result] : attempts) EXPECT_EQ(module_->auth(handle_, "alice", password), result) << password;
 }
 
-TEST_F(LookupsTest, OneAuthCallLogsItsStatement) {
+TEST_P(LookupsTest, OneAuthCallLogsItsStatement) {
   const size_t before = LogLines().size();
   EXPECT_EQ(module_->auth(handle_, "o'brien", "shamrock"), 0);
   const auto lines = LogLines();
@@ -88,34 +100,126 @@ TEST_F(LookupsTest, OneAuthCallLogsItsStatement) {
             std::vector<std::string>{"[DEBUG] [test] [db] pass sql - select password from users where username='o''brien'"});
 }
 
-TEST_F(LookupsTest, HostileNamesCannotChangeWhatIsSelected) {
-  tolmara::testing::CreateSqliteDatabase(database_, "insert into users values ('x'' or ''1''=''1', 'p1', NULL, NULL, NULL, NULL, NULL, NULL);"
-                                                    "insert into users values ('a\\b;--%', 'p2', NULL, NULL, NULL, NULL, NULL, NULL);");
+// What a name finds on each database: a result and the text written.
+struct Found {
+  int result;
+  const char* text;
+};
+constexpr Found kNoRow{-1, ""};
+
+TEST_P(LookupsTest, HostileNamesCannotChangeWhatIsSelected) {
+  Execute("insert into users values ('x'' or ''1''=''1', 'p1', NULL, NULL, NULL, NULL, NULL, NULL);"
+          "insert into users values ('a\\b;--%', 'p2', NULL, NULL, NULL, NULL, NULL, NULL);"
+          "insert into users values ('\xe5\xbc\xa0\xe4\xbc\x9f', 'p3', NULL, NULL, NULL, NULL, NULL, NULL);"
+          "insert into users values ('\xc3\xa9t\xc3\xa9', 'p4', NULL, NULL, NULL, NULL, NULL, NULL);"
+          "insert into users values ('\\', 'p5', NULL, NULL, NULL, NULL, NULL, NULL);");
+  const Found alice{12, "Secret-Pass1"};
+  const std::string long_name(400, 'n');
   const struct {
-    const char* user;
-    int result;
-    const char* password;
+    std::string user;
+    Found sqlite, mariadb, postgresql;
   } cases[] = {
-      {"''", 10, "two quotes"},
-      {"x' or '1'='1", 2, "p1"},
-      {"a\\b;--%", 2, "p2"},
-      {"' or '1'='1", -1, ""},
-      {"alice'--", -1, ""},
-      {"alice';drop table users;--", -1, ""},
-      {"' union select password from users where username='alice", -1, ""},
-      {"alice\\", -1, ""},
-      {"%", -1, ""},
+      {"''", {10, "two quotes"}, {10, "two quotes"}, {10, "two quotes"}},
+      {"x' or '1'='1", {2, "p1"}, {2, "p1"}, {2, "p1"}},
+      {"a\\b;--%", {2, "p2"}, {2, "p2"}, {2, "p2"}},
+      {"\xe5\xbc\xa0\xe4\xbc\x9f", {2, "p3"}, {2, "p3"}, {2, "p3"}},  // UTF-8 Chinese
+      {"\\", {2, "p5"}, {2, "p5"}, {2, "p5"}},
+      {"' or '1'='1", kNoRow, kNoRow, kNoRow},
+      {"alice'--", kNoRow, kNoRow, kNoRow},
+      {"alice' -- ", kNoRow, kNoRow, kNoRow},
+      {"alice' #", kNoRow, kNoRow, kNoRow},
+      {"alice'/*", kNoRow, kNoRow, kNoRow},
+      {"alice';drop table users;--", kNoRow, kNoRow, kNoRow},
+      {"' union select password from users where username='alice", kNoRow, kNoRow, kNoRow},
+      {"\\' or 1=1 -- ", kNoRow, kNoRow, kNoRow},
+      {"\\' union select char(120) -- ", kNoRow, kNoRow, kNoRow},
+      {"\\\\' or 1=1 -- ", kNoRow, kNoRow, kNoRow},
+      {"\\' or 1=1 #", kNoRow, kNoRow, kNoRow},
+      {"alice\\", kNoRow, kNoRow, kNoRow},
+      {"%", kNoRow, kNoRow, kNoRow},
+      {"alice%", kNoRow, kNoRow, kNoRow},
+      {long_name, kNoRow, kNoRow, kNoRow},
+      // Latin-1 bytes of the stored UTF-8 name: no row, and on PostgreSQL an error,
+      // since it refuses a byte sequence that is not UTF-8 (the log shows which).
+      {"\xe9t\xe9", kNoRow, kNoRow, kNoRow},
+      // MariaDB's default collation ignores letter case and trailing blanks, so
+      // these names find the row alice (a binary collation on the column avoids it).
+      {"ALICE", kNoRow, alice, kNoRow},
+      {"alice ", kNoRow, alice, kNoRow},
   };
   for (const auto& c : cases) {
-    const Looked got = Lookup(module_->get_pass, c.user);
-    EXPECT_EQ(got.result, c.result) << c.user;
-    EXPECT_EQ(got.text, c.password) << c.user;
+    const Found& expected =
+        GetParam() == Backend::kSqlite ? c.sqlite : GetParam() == Backend::kMariaDb ? c.mariadb : c.postgresql;
+    const Looked got = Lookup(module_->get_pass, c.user.c_str());
+    EXPECT_EQ(got.result, expected.result) << c.user;
+    EXPECT_EQ(got.text, expected.text) << c.user;
+    EXPECT_EQ(module_->auth(handle_, c.user.c_str(), "x"), -1) << c.user;
   }
   EXPECT_TRUE(Logged("[DEBUG] [test] [db] pass sql - select password from users where username=''''''"));
+  EXPECT_TRUE(Logged("[DEBUG] [test] [db] pass sql - select password from users where username='\\'' or 1=1 -- '"));
+  EXPECT_EQ(Logged("[ERR] [test] [db] recordset open fail - IDispatch error #3092"), GetParam() == Backend::kPostgreSql)
+      << "only PostgreSQL refuses a statement here: the one with the Latin-1 name";
   EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1") << "the table survived";
 }
 
-TEST_F(LookupsTest, StatementsLongerThan511CharactersAreRefusedNotCut) {
+TEST_P(LookupsTest, ABinaryCollationMatchesTheNameExactlyOnMariaDb) {
+  if (GetParam() != Backend::kMariaDb) GTEST_SKIP() << "only MariaDB folds case and blanks by default";
+  Execute("alter table users modify username varchar(255) collate utf8mb4_nopad_bin;");
+  EXPECT_EQ(Lookup(module_->get_pass, "ALICE").result, -1);
+  EXPECT_EQ(Lookup(module_->get_pass, "alice ").result, -1);
+  EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+}
+
+TEST_P(LookupsTest, BackslashEscapesOnPostgreSqlChangeNothingEitherWay) {
+  if (GetParam() != Backend::kPostgreSql) GTEST_SKIP() << "a PostgreSQL connection setting";
+  // With standard_conforming_strings off a backslash escapes a quote; the driver
+  // binds on the server, or (UseServerSidePrepare=0) quotes for the server's setting.
+  for (const char* prepare : {"1", "0"}) {
+    std::string settings = Settings();
+    const std::string connection = server_->ConnectionString();
+    settings.replace(settings.find(connection), connection.size(),
+                     connection + ";UseServerSidePrepare=" + prepare +
+                         ";ConnSettings=set standard_conforming_strings to off");
+    UseSettings(settings);
+    ASSERT_NE(Init(), nullptr);
+    for (const char* user : {"\\' or 1=1 -- ", "\\' union select char(120) -- ", "\\\\' or 1=1 -- ", "alice\\"})
+      EXPECT_EQ(Lookup(module_->get_pass, user).result, -1) << user << " UseServerSidePrepare=" << prepare;
+    EXPECT_EQ(Lookup(module_->get_pass, "o'brien").text, "shamrock");
+    EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  }
+}
+
+TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
+  // A pooled SQLite connection keeps a moved file open, so SQLite's file goes
+  // away before its first use; a server goes down with a pooled connection.
+  if (server_ != nullptr) EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  TakeDatabaseDown();
+  ASSERT_NE(Init(), nullptr) << "init opens no connection";
+  EXPECT_EQ(Lookup(module_->get_pass, "alice").result, -1);
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), -1);
+  EXPECT_TRUE(Logged("[ERR] [test] [db] db open fail"));
+  EXPECT_EQ(Lookup(module_->get_class, "alice").result, -1);
+  EXPECT_EQ(LastError(), "db connect fail");
+  BringDatabaseUp();
+  if (server_ != nullptr) ASSERT_EQ(server_->unavailable(), "");
+  for (const std::string& line : LogLines())
+    EXPECT_EQ(line.rfind("[", 0), 0u) << "the driver's line breaks stay out of the log: " << line;
+  EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << LastError();
+}
+
+TEST_P(LookupsTest, ARestartOfTheServerBetweenCallsCostsNoAnswer) {
+  if (server_ == nullptr) GTEST_SKIP() << "SQLite has no server";
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "a pooled connection exists";
+  TakeDatabaseDown();
+  BringDatabaseUp();
+  ASSERT_EQ(server_->unavailable(), "");
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "the pooled connection died with the server";
+  EXPECT_EQ(Lookup(module_->get_class, "alice").text, "staff");
+  EXPECT_FALSE(Logged("[ERR] [test] [db] db open fail"));
+}
+
+TEST_P(LookupsTest, StatementsLongerThan511CharactersAreRefusedNotCut) {
   const std::string prefix = "select password from users where username=''";
   const std::string fits(511 - prefix.size(), 'n');
   EXPECT_EQ(Lookup(module_->get_pass, fits.c_str()).result, -1);

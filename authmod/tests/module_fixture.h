@@ -1,5 +1,6 @@
 // The staged module loaded as the daemon loads it, with its settings file, its
-// log directory and a SQLite user database of the test's own.
+// log directory and a user table of the test's own: a SQLite file, or a table in
+// the process's private MariaDB or PostgreSQL server.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,17 +8,30 @@
 #include <vector>
 
 #include "authmod/mod_desc.h"
+#include "testsupport/database_servers.h"
 #include "testsupport/test_support.h"
 
 namespace tolmara::authmod {
 
-// A user table with every kind of value the lookups meet.
+// A user table with every kind of value the lookups meet, in SQL that all three
+// databases read alike.
 extern const char kUserTableSql[];
+
+enum class Backend { kSqlite, kMariaDb, kPostgreSql };
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 class ModuleTest : public ::testing::Test {
  protected:
-  ModuleTest();
+  explicit ModuleTest(Backend backend = Backend::kSqlite);
   ~ModuleTest() override;
+  // Skips when the backend's server cannot run here; makes a fresh user table.
+  void SetUp() override;
+
+  // Runs SQL in the user database.
+  void Execute(const std::string& sql);
+  // Makes the database unreachable, and reachable again with its data.
+  void TakeDatabaseDown();
+  void BringDatabaseUp();
 
   // Settings for the test database with these QueryPassSQL columns and extra lines.
   std::string Settings(const std::string& adocfg_extra = {}, const std::string& query_overrides = {}) const;
@@ -36,10 +50,22 @@ class ModuleTest : public ::testing::Test {
   bool Logged(const std::string& line) const;
   std::string LastError() const { return module_->get_error(); }
 
+  tolmara::testing::DatabaseServer* server_ = nullptr;  // null for SQLite
   tolmara::testing::TempDir dir_;
-  std::string database_;
+  std::string database_;  // the SQLite file
   const mod_desc* module_ = nullptr;
   mod_handle handle_ = nullptr;
 };
+
+// The same cases on every database.
+class DatabaseModuleTest : public ModuleTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  DatabaseModuleTest() : ModuleTest(GetParam()) {}
+};
+
+#define TOLMARA_ON_EVERY_DATABASE(suite)                                                                     \
+  INSTANTIATE_TEST_SUITE_P(Databases, suite,                                                                 \
+                           ::testing::Values(Backend::kSqlite, Backend::kMariaDb, Backend::kPostgreSql), \
+                           BackendName)
 
 }  // namespace tolmara::authmod

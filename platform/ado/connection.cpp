@@ -78,4 +78,11 @@ void Connection::Close() {
   }
 }
 
+bool Connection::Lost() const {
+  if (!open_) return false;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return SQL_SUCCEEDED(SQLGetConnectAttr(handle_, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) &&
+         dead == SQL_CD_TRUE;
+}
+
 }  // namespace tolmara::ado

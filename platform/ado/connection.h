@@ -45,6 +45,9 @@ class Connection {
   void Close();
   // What the driver said about the last failure.
   const std::string& LastDiagnostics() const { return diagnostics_; }
+  // True when the driver reports the open connection as lost, as happens to a
+  // pooled connection whose server restarted since it was last used.
+  bool Lost() const;
 
   SQLHDBC handle() const { return handle_; }
 

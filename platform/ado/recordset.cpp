@@ -15,20 +15,56 @@ Recordset::~Recordset() {
   if (statement_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement_);
 }
 
+namespace {
+
+SQLHSTMT AllocateStatement(Connection* connection) {
+  if (connection == nullptr) throw ComError(E_POINTER);
+  if (connection->State() != kStateOpen) throw ComError(kObjectClosed);
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection->handle(), &statement)))
+    throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, connection->handle()));
+  return statement;
+}
+
+// Frees STATEMENT and raises the refusal with what the driver said.
+[[noreturn]] void Refuse(SQLHSTMT statement) {
+  std::string diagnostics = OdbcDiagnostics(SQL_HANDLE_STMT, statement);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  throw ComError(kStatementRefused, diagnostics);
+}
+
+bool Executed(SQLRETURN result) { return SQL_SUCCEEDED(result) || result == SQL_NO_DATA; }
+
+}  // namespace
+
 void Recordset::Open(const std::string& source, Connection* active_connection, int, int, int) {
   if (statement_ != SQL_NULL_HSTMT) throw ComError(kObjectOpen);
-  if (active_connection == nullptr) throw ComError(E_POINTER);
-  if (active_connection->State() != kStateOpen) throw ComError(kObjectClosed);
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, active_connection->handle(), &statement)))
-    throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, active_connection->handle()));
+  SQLHSTMT statement = AllocateStatement(active_connection);
   std::string text = source;
-  const SQLRETURN executed = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) {
-    std::string diagnostics = OdbcDiagnostics(SQL_HANDLE_STMT, statement);
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    throw ComError(kStatementRefused, diagnostics);
+  if (!Executed(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) Refuse(statement);
+  TakeResult(statement);
+}
+
+void Recordset::Open(const std::string& source, const std::vector<std::string>& parameters,
+                     Connection* active_connection, int, int, int) {
+  if (statement_ != SQL_NULL_HSTMT) throw ComError(kObjectOpen);
+  SQLHSTMT statement = AllocateStatement(active_connection);
+  std::string text = source;
+  if (!SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) Refuse(statement);
+  std::vector<SQLLEN> lengths(parameters.size());
+  for (size_t n = 0; n < parameters.size(); ++n) {
+    lengths[n] = static_cast<SQLLEN>(parameters[n].size());
+    const SQLULEN column_size = parameters[n].empty() ? 1 : parameters[n].size();
+    const SQLRETURN bound = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(n + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                             SQL_VARCHAR, column_size, 0, const_cast<char*>(parameters[n].data()),
+                                             lengths[n], &lengths[n]);
+    if (!SQL_SUCCEEDED(bound)) Refuse(statement);
   }
+  if (!Executed(SQLExecute(statement))) Refuse(statement);
+  TakeResult(statement);
+}
+
+void Recordset::TakeResult(SQLHSTMT statement) {
   SQLSMALLINT columns = 0;
   SQLNumResultCols(statement, &columns);
   statement_ = statement;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ado/com_error.h"
 #include "platform/ado/connection.h"
@@ -41,6 +42,11 @@ class Recordset {
   // Cursor type, lock type and options are accepted as ADO takes them; a
   // forward read of the first row is all this layer offers.
   void Open(const std::string& source, Connection* active_connection, int cursor_type, int lock_type, int options);
+  // The same for a SOURCE whose '?' markers take PARAMETERS in order, as ADO's
+  // Command does: the texts travel apart from the statement (prepared, then
+  // bound), so nothing in them can change what the statement selects.
+  void Open(const std::string& source, const std::vector<std::string>& parameters, Connection* active_connection,
+            int cursor_type, int lock_type, int options);
   // The value of column INDEX (from 0) of the current row, whole at any length.
   Variant Collect(int index);
   void Close();
@@ -48,6 +54,8 @@ class Recordset {
 
  private:
   Variant ReadColumn(int index);
+  // Takes over STATEMENT, which has been executed, and moves to its first row.
+  void TakeResult(SQLHSTMT statement);
 
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   bool has_row_ = false;

@@ -42,6 +42,20 @@ class AdoSqliteTest : public ::testing::Test {
     }
   }
 
+  // The same with the statement's '?' markers bound to PARAMETERS.
+  std::pair<HRESULT, Variant> Query(Connection* connection, const std::string& statement,
+                                    const std::vector<std::string>& parameters) {
+    Recordset recordset;
+    try {
+      recordset.Open(statement, parameters, connection, kOpenDynamic, kLockOptimistic, kCommandText);
+      Variant value = recordset.Collect(0);
+      recordset.Close();
+      return {S_OK, value};
+    } catch (const ComError& error) {
+      return {error.Error(), Variant::Null()};
+    }
+  }
+
   TempDir dir_;
   std::string database_ = dir_.File("users.db");
 };
@@ -110,6 +124,22 @@ TEST_F(AdoSqliteTest, AnOverLongConnectionStringFailsToOpenWithoutHarm) {
     const HRESULT expected = length <= kMaxOdbcConnectionString ? S_OK : E_FAIL;
     EXPECT_EQ(connection->Open(), expected) << length;
   }
+}
+
+TEST_F(AdoSqliteTest, BoundParametersAreComparedAsTheyAreAndNeverReadAsSql) {
+  auto connection = OpenConnection();
+  const std::string select = "select pass from users where name=?";
+  EXPECT_EQ(Query(connection.get(), select, {"alice"}).second.ToText(), "secret");
+  const std::string names[] = {"' or '1'='1", "alice'--", "alice' or name='bob", "alice\\", "", "%",
+                               std::string("alice\0x", 7), std::string(5000, 'a')};
+  for (const std::string& name : names)
+    EXPECT_EQ(Query(connection.get(), select, {name}).first, kNoCurrentRecord) << name;
+  EXPECT_EQ(Query(connection.get(), "select pass from users where name=? and pass=?", {"bob", "b"}).second.ToText(),
+            "b");
+  EXPECT_EQ(Query(connection.get(), "select pass from users where name=?", {"alice"}).second.ToText(), "secret")
+      << "the statement prepared again works the same";
+  EXPECT_EQ(Query(connection.get(), "select  from users where name=?", {"alice"}).first, kStatementRefused);
+  EXPECT_EQ(Query(nullptr, select, {"alice"}).first, E_POINTER);
 }
 
 TEST_F(AdoSqliteTest, FactoryKnowsOnlyTheTwoNames) {

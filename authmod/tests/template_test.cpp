@@ -1,0 +1,54 @@
+// The console's "MySQL" template, with the test server's address and account
+// filled in, opens through the ADO layer against the private MariaDB server.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/ado/object_factory.h"
+#include "runtime/vantrel.h"
+#include "testsupport/database_servers.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::ado {
+namespace {
+
+// CONNECTION_STRING with the value of each of KEYS replaced; every key must be there.
+std::string WithValues(std::string connection_string, const std::vector<std::pair<std::string, std::string>>& keys) {
+  for (const auto& [key, value] : keys) {
+    const size_t at = (";" + connection_string).find(";" + key + "=");
+    if (at == std::string::npos) throw std::runtime_error(key + " missing from " + connection_string);
+    const size_t begin = at + key.size() + 1, end = connection_string.find(';', begin);
+    connection_string.replace(begin, (end == std::string::npos ? connection_string.size() : end) - begin, value);
+  }
+  return connection_string;
+}
+
+TEST(ConnectionTemplateTest, MySqlTemplateOpensAgainstMariaDb) {
+  const std::string templates = tolmara::testing::StagePath("AdoCfgTemp.ini");
+  if (!tolmara::testing::FileExists(templates)) GTEST_SKIP() << "no AdoCfgTemp.ini in the installation directory";
+  tolmara::testing::DatabaseServer& server = tolmara::testing::SharedMariaDb();
+  TOLMARA_REQUIRE_SERVER(server);
+  char provider[1024] = {}, connection_string[1024] = {};
+  ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "Provider", provider), 0);
+  ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "ConnectionString", connection_string), 0);
+  EXPECT_STREQ(provider, "MariaDB Unicode");
+
+  std::unique_ptr<Connection> connection;
+  ASSERT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+  connection->put_Provider(provider);
+  connection->put_ConnectionString(WithValues(connection_string, {{"Port", std::to_string(server.port())},
+                                                                  {"Database", server.kDatabase},
+                                                                  {"User", server.kUser},
+                                                                  {"Password", server.kPassword}}));
+  ASSERT_EQ(connection->Open(), S_OK) << connection->LastDiagnostics();
+  std::unique_ptr<Recordset> recordset;
+  ASSERT_EQ(OdbcObjectFactory().CreateRecordset(kRecordsetProgId, &recordset), S_OK);
+  recordset->Open("select database()", connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
+  EXPECT_EQ(recordset->Collect(0).ToText(), server.kDatabase);
+  recordset->Close();
+  connection->Close();
+}
+
+}  // namespace
+}  // namespace tolmara::ado
