@@ -21,8 +21,11 @@ void LogDiagnostics(std::string diagnostics) {
 }  // namespace
 
 bool AdoAuth::prepare_connection() {
-  if (ado::Failed(factory_.CreateConnection(ado::kConnectionProgId, &connection_)) || !connection_) {
+  try {
+    connection_ = factory_.CreateConnection(ado::kConnectionProgId);
+  } catch (const ado::ComError& error) {
     txtlog(kError, kTag, "ADODB.Connection create fail");
+    LogDiagnostics(error.Description());
     return false;
   }
   try {
@@ -51,12 +54,14 @@ bool AdoAuth::open_connection() {
     txtlog(kError, kTag, "db open fail - %s", ado::ComErrorText(ado::E_POINTER).c_str());
     return false;
   }
-  if (ado::Failed(connection_->Open("", "", "", -1))) {
+  try {
+    connection_->Open("", "", "", -1);
+    return true;
+  } catch (const ado::ComError& error) {
     txtlog(kError, kTag, "db open fail");
-    LogDiagnostics(connection_->LastDiagnostics());
+    LogDiagnostics(error.Description());
     return false;
   }
-  return true;
 }
 
 void AdoAuth::close_connection() {
@@ -74,7 +79,11 @@ bool AdoAuth::run_single_value_query(const std::string& statement, const std::st
   // of the database never turns into a wrong answer.
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<ado::Recordset> recordset;
-    factory_.CreateRecordset(ado::kRecordsetProgId, &recordset);
+    try {
+      recordset = factory_.CreateRecordset(ado::kRecordsetProgId);
+    } catch (const ado::ComError&) {
+      // not checked: using the missing object raises E_POINTER below
+    }
     try {
       if (!recordset) throw ado::ComError(ado::E_POINTER);
       recordset->Open(statement, {user}, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "authmod/module_settings.h"
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 
 namespace tolmara::authmod {
 

@@ -11,23 +11,41 @@ std::optional<TestMessage> RefuseConnectionTest(const DbConnPageValues& values) 
   return std::nullopt;
 }
 
-TestMessage RunConnectionTest(const DbConnPageValues& values, ado::ObjectFactory& factory) {
-  std::unique_ptr<ado::Connection> connection;
-  TestMessage result{texts::kConnectionTestFailed, texts::kCaptionTest};
+namespace {
+
+// The open's own failure is the test's answer; a property that cannot be set
+// answers with its error's text.
+TestMessage ConfigureAndOpen(const DbConnPageValues& values, ado::Connection& connection) {
   try {
-    if (ado::Failed(factory.CreateConnection(ado::kConnectionProgId, &connection)) || !connection)
-      return {texts::kConnectionCreateFailed, texts::kCaptionTest};
-    connection->put_CursorLocation(3);
-    if (!values.provider.empty()) connection->put_Provider(values.provider);
-    if (!values.connection_string.empty()) connection->put_ConnectionString(values.connection_string);
+    connection.put_CursorLocation(3);
+    if (!values.provider.empty()) connection.put_Provider(values.provider);
+    if (!values.connection_string.empty()) connection.put_ConnectionString(values.connection_string);
     if (!values.timeout_text.empty())
-      connection->put_ConnectionTimeout(static_cast<long>(LeadingUnsigned(values.timeout_text)));
-    if (!ado::Failed(connection->Open({}, {}, {}, -1))) result.text = texts::kConnectionTestSucceeded;
+      connection.put_ConnectionTimeout(static_cast<long>(LeadingUnsigned(values.timeout_text)));
   } catch (const ado::ComError& error) {
-    result.text = error.ErrorMessage();
+    return {error.ErrorMessage(), texts::kCaptionTest};
   }
   try {
-    if (connection && connection->State() != ado::kStateClosed) connection->Close();
+    connection.Open({}, {}, {}, -1);
+    return {texts::kConnectionTestSucceeded, texts::kCaptionTest};
+  } catch (const ado::ComError&) {
+    return {texts::kConnectionTestFailed, texts::kCaptionTest};
+  }
+}
+
+}  // namespace
+
+TestMessage RunConnectionTest(const DbConnPageValues& values, ado::ObjectFactory& factory) {
+  std::unique_ptr<ado::Connection> connection;
+  try {
+    connection = factory.CreateConnection(ado::kConnectionProgId);
+  } catch (const ado::ComError&) {
+    connection.reset();
+  }
+  if (!connection) return {texts::kConnectionCreateFailed, texts::kCaptionTest};
+  const TestMessage result = ConfigureAndOpen(values, *connection);
+  try {
+    if (connection->State() != ado::kStateClosed) connection->Close();
   } catch (const ado::ComError&) {
     // the connection is released below either way
   }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/settings_pages.h"
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 
 namespace tolmara::console {
 

@@ -15,10 +15,8 @@ using tolmara::testing::TempDir;
 
 class RefusingFactory : public ado::ObjectFactory {
  public:
-  ado::HRESULT CreateConnection(const std::string&, std::unique_ptr<ado::Connection>*) override {
-    return ado::E_FAIL;
-  }
-  ado::HRESULT CreateRecordset(const std::string&, std::unique_ptr<ado::Recordset>*) override { return ado::E_FAIL; }
+  std::unique_ptr<ado::Connection> CreateConnection(const std::string&) override { throw ado::ComError(ado::E_FAIL); }
+  std::unique_ptr<ado::Recordset> CreateRecordset(const std::string&) override { throw ado::ComError(ado::E_FAIL); }
 };
 
 TEST(ModuleCoreTest, InitFailsCleanlyWhenTheConnectionObjectCannotBeCreated) {

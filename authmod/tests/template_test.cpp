@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 #include "runtime/vantrel.h"
 #include "testsupport/database_servers.h"
 #include "testsupport/test_support.h"
@@ -34,16 +34,18 @@ TEST(ConnectionTemplateTest, MySqlTemplateOpensAgainstMariaDb) {
   ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "ConnectionString", connection_string), 0);
   EXPECT_STREQ(provider, "MariaDB Unicode");
 
-  std::unique_ptr<Connection> connection;
-  ASSERT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+  std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
   connection->put_Provider(provider);
   connection->put_ConnectionString(WithValues(connection_string, {{"Port", std::to_string(server.port())},
                                                                   {"Database", server.kDatabase},
                                                                   {"User", server.kUser},
                                                                   {"Password", server.kPassword}}));
-  ASSERT_EQ(connection->Open(), S_OK) << connection->LastDiagnostics();
-  std::unique_ptr<Recordset> recordset;
-  ASSERT_EQ(OdbcObjectFactory().CreateRecordset(kRecordsetProgId, &recordset), S_OK);
+  try {
+    connection->Open();
+  } catch (const ComError& error) {
+    FAIL() << error.ErrorMessage() << ": " << error.Description();
+  }
+  std::unique_ptr<Recordset> recordset = OdbcObjectFactory().CreateRecordset(kRecordsetProgId);
   recordset->Open("select database()", connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
   EXPECT_EQ(recordset->Collect(0).ToText(), server.kDatabase);
   recordset->Close();

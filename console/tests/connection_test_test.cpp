@@ -13,11 +13,11 @@ using tolmara::testing::TempDir;
 
 class FailingFactory : public ado::ObjectFactory {
  public:
-  ado::HRESULT CreateConnection(const std::string&, std::unique_ptr<ado::Connection>*) override {
-    return ado::REGDB_E_CLASSNOTREG;
+  std::unique_ptr<ado::Connection> CreateConnection(const std::string&) override {
+    throw ado::ComError(ado::REGDB_E_CLASSNOTREG);
   }
-  ado::HRESULT CreateRecordset(const std::string&, std::unique_ptr<ado::Recordset>*) override {
-    return ado::REGDB_E_CLASSNOTREG;
+  std::unique_ptr<ado::Recordset> CreateRecordset(const std::string&) override {
+    throw ado::ComError(ado::REGDB_E_CLASSNOTREG);
   }
 };
 

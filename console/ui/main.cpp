@@ -9,7 +9,7 @@
 #include "console/ui/prop_sheet.h"
 #include "console/ui/qt_message_boxes.h"
 #include "console/ui/single_instance.h"
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 #include "platform/module_dir.h"
 
 using namespace tolmara::console;

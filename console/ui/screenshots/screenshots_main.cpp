@@ -12,7 +12,7 @@
 
 #include "common/tolmara_names.h"
 #include "console/ui/prop_sheet.h"
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 #include "platform/named_event.h"
 
 using namespace tolmara::console;

@@ -1,6 +1,6 @@
 #include "console/ui/tests/console_fixture.h"
 
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 
 namespace tolmara::console::ui {
 

@@ -1,4 +1,4 @@
-#include "platform/ado/odbc_environment.h"
+#include "ado/odbc_environment.h"
 
 namespace tolmara::ado {
 namespace {

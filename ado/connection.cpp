@@ -1,11 +1,11 @@
-#include "platform/ado/connection.h"
+#include "ado/connection.h"
 
 #include <sqlext.h>
 #include <strings.h>
 
 #include <cstdint>
 
-#include "platform/ado/odbc_environment.h"
+#include "ado/odbc_environment.h"
 #include "runtime/blanks.h"
 
 namespace tolmara::ado {
@@ -41,18 +41,16 @@ Connection::~Connection() {
   SQLFreeHandle(SQL_HANDLE_DBC, handle_);
 }
 
-HRESULT Connection::Open(const std::string& connection_string, const std::string& user,
-                         const std::string& password, long options) {
-  if (open_) return kObjectOpen;
+void Connection::Open(const std::string& connection_string, const std::string& user, const std::string& password,
+                      long options) {
+  if (open_) throw ComError(kObjectOpen);
   std::string text = OdbcConnectionString(provider_, connection_string.empty() ? connection_string_ : connection_string);
   if (!user.empty()) text += ";UID=" + user;
   if (!password.empty()) text += ";PWD=" + password;
   // The driver manager copies the string into a 1024-byte buffer when pooling;
   // a longer one would abort the whole process instead of failing this open.
-  if (text.size() > kMaxOdbcConnectionString) {
-    diagnostics_ = "connection string longer than " + std::to_string(kMaxOdbcConnectionString) + " bytes";
-    return E_FAIL;
-  }
+  if (text.size() > kMaxOdbcConnectionString)
+    throw ComError(E_FAIL, "connection string longer than " + std::to_string(kMaxOdbcConnectionString) + " bytes");
   SQLSetConnectAttr(handle_, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_seconds_ < 0 ? 0 : timeout_seconds_)),
                     SQL_IS_UINTEGER);
@@ -61,21 +59,14 @@ HRESULT Connection::Open(const std::string& connection_string, const std::string
   const SQLRETURN result =
       SQLDriverConnect(handle_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                        completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(result)) {
-    diagnostics_ = OdbcDiagnostics(SQL_HANDLE_DBC, handle_);
-    return E_FAIL;
-  }
+  if (!SQL_SUCCEEDED(result)) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, handle_));
   open_ = true;
-  return S_OK;
 }
 
 void Connection::Close() {
   if (!open_) throw ComError(kObjectClosed);
   open_ = false;
-  if (!SQL_SUCCEEDED(SQLDisconnect(handle_))) {
-    diagnostics_ = OdbcDiagnostics(SQL_HANDLE_DBC, handle_);
-    throw ComError(E_FAIL, diagnostics_);
-  }
+  if (!SQL_SUCCEEDED(SQLDisconnect(handle_))) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, handle_));
 }
 
 bool Connection::Lost() const {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/com_error.h"
-#include "platform/ado/connection.h"
+#include "ado/com_error.h"
+#include "ado/connection.h"
 
 namespace tolmara::ado {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ado/com_error.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
+#include "ado/com_error.h"
+#include "ado/connection.h"
+#include "ado/recordset.h"
 
 namespace tolmara::ado {
 
@@ -15,9 +15,10 @@ inline constexpr char kRecordsetProgId[] = "ADODB.Recordset";
 class ObjectFactory {
  public:
   virtual ~ObjectFactory() = default;
-  // S_OK with the new object, or the failure code with none.
-  virtual HRESULT CreateConnection(const std::string& prog_id, std::unique_ptr<Connection>* object) = 0;
-  virtual HRESULT CreateRecordset(const std::string& prog_id, std::unique_ptr<Recordset>* object) = 0;
+  // The new object; raises ComError (REGDB_E_CLASSNOTREG for an unknown name,
+  // E_FAIL when the driver manager cannot be used) instead.
+  virtual std::unique_ptr<Connection> CreateConnection(const std::string& prog_id) = 0;
+  virtual std::unique_ptr<Recordset> CreateRecordset(const std::string& prog_id) = 0;
 };
 
 // The factory backed by the ODBC driver manager; fails when that cannot be used.

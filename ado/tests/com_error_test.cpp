@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/ado/com_error.h"
-#include "platform/ado/connection.h"
+#include "ado/com_error.h"
+#include "ado/connection.h"
 
 namespace tolmara::ado {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ado/com_error.h"
+#include "ado/com_error.h"
 
 #include <cstdio>
 

@@ -29,8 +29,6 @@ inline constexpr HRESULT kObjectOpen = Code(0x800A0E79);
 // A column index beyond the row.
 inline constexpr HRESULT kItemNotFound = Code(0x800A0CC1);
 
-inline bool Failed(HRESULT code) { return code < 0; }
-
 // The system's message text for CODE: the standard texts of the generic codes,
 // empty for every other code.
 std::string SystemMessageText(HRESULT code);

@@ -1,8 +1,8 @@
-#include "platform/ado/recordset.h"
+#include "ado/recordset.h"
 
 #include <sqlext.h>
 
-#include "platform/ado/odbc_environment.h"
+#include "ado/odbc_environment.h"
 
 namespace tolmara::ado {
 

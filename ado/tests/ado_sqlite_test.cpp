@@ -1,13 +1,24 @@
 // The ADO-shaped layer against a real SQLite file through unixODBC.
 #include <gtest/gtest.h>
 
-#include "platform/ado/object_factory.h"
+#include "ado/object_factory.h"
 #include "testsupport/test_support.h"
 
 namespace tolmara::ado {
 namespace {
 
 using tolmara::testing::TempDir;
+
+// The error BODY raised, or a ComError of S_OK when it raised none.
+template <typename Body>
+ComError RaisedBy(Body body) {
+  try {
+    body();
+    return ComError(S_OK);
+  } catch (const ComError& error) {
+    return error;
+  }
+}
 
 class AdoSqliteTest : public ::testing::Test {
  protected:
@@ -19,19 +30,18 @@ class AdoSqliteTest : public ::testing::Test {
   }
 
   std::unique_ptr<Connection> OpenConnection() {
-    std::unique_ptr<Connection> connection;
-    EXPECT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+    std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
     connection->put_Provider("SQLite3");
     connection->put_ConnectionString(tolmara::testing::SqliteConnectionString(database_));
     connection->put_ConnectionTimeout(5);
-    EXPECT_EQ(connection->Open(), S_OK) << connection->LastDiagnostics();
+    const ComError opened = RaisedBy([&] { connection->Open(); });
+    EXPECT_EQ(opened.Error(), S_OK) << opened.Description();
     return connection;
   }
 
   // The first column of the first row, or the code raised on the way.
   std::pair<HRESULT, Variant> Query(Connection* connection, const std::string& statement) {
-    std::unique_ptr<Recordset> recordset;
-    EXPECT_EQ(OdbcObjectFactory().CreateRecordset(kRecordsetProgId, &recordset), S_OK);
+    std::unique_ptr<Recordset> recordset = OdbcObjectFactory().CreateRecordset(kRecordsetProgId);
     try {
       recordset->Open(statement, connection, kOpenDynamic, kLockOptimistic, kCommandText);
       Variant value = recordset->Collect(0);
@@ -102,27 +112,28 @@ TEST_F(AdoSqliteTest, FailuresRaiseTheirCodes) {
 
 TEST_F(AdoSqliteTest, MissingDatabaseFailsToOpenAndTheSameObjectOpensLater) {
   const std::string later = dir_.File("later.db");
-  std::unique_ptr<Connection> connection;
-  ASSERT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+  std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
   connection->put_Provider("SQLite3");
   connection->put_ConnectionString(tolmara::testing::SqliteConnectionString(later));
-  EXPECT_EQ(connection->Open(), E_FAIL);
-  EXPECT_FALSE(connection->LastDiagnostics().empty());
+  const ComError missing = RaisedBy([&] { connection->Open(); });
+  EXPECT_EQ(missing.Error(), E_FAIL);
+  EXPECT_FALSE(missing.Description().empty()) << "the driver's words travel with the error";
   EXPECT_EQ(connection->State(), kStateClosed);
   tolmara::testing::CreateSqliteDatabase(later, "create table t (v text); insert into t values ('x');");
-  ASSERT_EQ(connection->Open(), S_OK) << connection->LastDiagnostics();
+  const ComError opened = RaisedBy([&] { connection->Open(); });
+  ASSERT_EQ(opened.Error(), S_OK) << opened.Description();
+  EXPECT_EQ(RaisedBy([&] { connection->Open(); }).Error(), kObjectOpen);
   EXPECT_EQ(Query(connection.get(), "select v from t").second.ToText(), "x");
 }
 
 TEST_F(AdoSqliteTest, AnOverLongConnectionStringFailsToOpenWithoutHarm) {
   for (size_t length : {kMaxOdbcConnectionString - 10, kMaxOdbcConnectionString + 1, size_t(5000)}) {
-    std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OdbcObjectFactory().CreateConnection(kConnectionProgId, &connection), S_OK);
+    std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
     connection->put_Provider("SQLite3");
     const std::string prefix = "DRIVER={SQLite3};Database=" + database_ + ";NoCreat=1;X=";
     connection->put_ConnectionString(prefix + std::string(length - prefix.size(), 'x'));
     const HRESULT expected = length <= kMaxOdbcConnectionString ? S_OK : E_FAIL;
-    EXPECT_EQ(connection->Open(), expected) << length;
+    EXPECT_EQ(RaisedBy([&] { connection->Open(); }).Error(), expected) << length;
   }
 }
 
@@ -143,11 +154,8 @@ TEST_F(AdoSqliteTest, BoundParametersAreComparedAsTheyAreAndNeverReadAsSql) {
 }
 
 TEST_F(AdoSqliteTest, FactoryKnowsOnlyTheTwoNames) {
-  std::unique_ptr<Connection> connection;
-  std::unique_ptr<Recordset> recordset;
-  EXPECT_EQ(OdbcObjectFactory().CreateConnection("ADODB.Command", &connection), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(OdbcObjectFactory().CreateRecordset("ADODB.Connection", &recordset), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(connection, nullptr);
+  EXPECT_EQ(RaisedBy([] { OdbcObjectFactory().CreateConnection("ADODB.Command"); }).Error(), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(RaisedBy([] { OdbcObjectFactory().CreateRecordset("ADODB.Connection"); }).Error(), REGDB_E_CLASSNOTREG);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ado/com_error.h"
+#include "ado/com_error.h"
 
 namespace tolmara::ado {
 
@@ -36,15 +36,13 @@ class Connection {
   int get_CursorLocation() const { return cursor_location_; }
 
   // Connects with the properties above; a non-empty argument replaces the
-  // connection string, user and password are added when given. Returns the
-  // failure code instead of raising it.
-  HRESULT Open(const std::string& connection_string = {}, const std::string& user = {},
-               const std::string& password = {}, long options = -1);
+  // connection string, user and password are added when given. Raises ComError
+  // (E_FAIL with the driver's words) when the connection cannot be made.
+  void Open(const std::string& connection_string = {}, const std::string& user = {},
+            const std::string& password = {}, long options = -1);
   long State() const { return open_ ? kStateOpen : kStateClosed; }
   // Raises ComError when the connection is not open or cannot be closed.
   void Close();
-  // What the driver said about the last failure.
-  const std::string& LastDiagnostics() const { return diagnostics_; }
   // True when the driver reports the open connection as lost, as happens to a
   // pooled connection whose server restarted since it was last used.
   bool Lost() const;
@@ -58,7 +56,6 @@ class Connection {
   long timeout_seconds_ = 15;
   int cursor_location_ = 2;
   bool open_ = false;
-  std::string diagnostics_;
 };
 
 }  // namespace tolmara::ado
