@@ -1,5 +1,7 @@
 #include "console/ini_document.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +13,16 @@
 namespace tolmara::console {
 namespace {
 
+constexpr mode_t kNewFileMode = 0600;  // the file holds the shared secret and the database password
+
 std::string Trimmed(std::string_view text) { return std::string(runtime::TrimBlanks(text)); }
+
+// An indented "[x]=y" written back as "[x] = y" would open a section on the next
+// load and move every entry after it; such a line is kept verbatim instead.
+bool WouldReadAsHeader(const std::string& key_part) {
+  const std::string key = Trimmed(key_part);
+  return !key.empty() && key[0] == '[';
+}
 
 std::string LineOf(const CIniEntry& entry) { return entry.raw ? entry.key : entry.key + " = " + entry.value; }
 
@@ -67,7 +78,7 @@ bool CIniDocument::Load() {
     if (!line.empty() && line[0] == '[' && close != std::string::npos && close >= 2) {
       sections_.push_back(std::move(in_progress));
       in_progress = CIniSection{line.substr(1, close - 1), {}};
-    } else if (equals != std::string::npos && equals >= 1) {
+    } else if (equals != std::string::npos && equals >= 1 && !WouldReadAsHeader(line.substr(0, equals))) {
       in_progress.entries.push_back({Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)), false});
     } else {
       in_progress.entries.push_back({line, "", true});
@@ -82,7 +93,7 @@ IniSaveResult CIniDocument::Save(const std::string& path) const {
   if (path.empty()) return {IniSaveStatus::kNotCreated, ""};
   const std::string target = ResolvedTarget(path);
   int error = 0;
-  switch (platform::WriteFileAtomically(target, Serialise(sections_), 0644, &error)) {
+  switch (platform::WriteFileAtomically(target, Serialise(sections_), kNewFileMode, &error)) {
     case platform::AtomicWrite::kDone:
       return {};
     case platform::AtomicWrite::kWriteFailed:

@@ -146,6 +146,24 @@ TEST_F(IniDocumentTest, LoadAndSaveFailuresLeaveThingsAsTheyWere) {
   EXPECT_EQ(entries, 2u) << "tolmara.ini and occupied only";
 }
 
+TEST_F(IniDocumentTest, AnIndentedLineThatLooksLikeAHeaderKeepsTheSectionsAsTheyWere) {
+  const std::string original = "[Radius]\n  [AdoCfg]ort = 1812\n [x = y]\nShareSecret = A291\n";
+  EXPECT_EQ(RoundTrip(original), original + "\n");
+  CIniDocument reloaded;
+  reloaded.SetPath(path_);
+  ASSERT_TRUE(reloaded.Load());
+  EXPECT_EQ(reloaded.GetString("Radius", "ShareSecret"), "A291");
+  EXPECT_EQ(reloaded.FindSection("AdoCfg"), -1);
+}
+
+TEST_F(IniDocumentTest, ANewFileIsForItsOwnerOnly) {
+  document_.SetString("Radius", "ShareSecret", "A291", true);
+  ASSERT_TRUE(document_.Save(path_).saved());
+  struct stat info {};
+  ::stat(path_.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_F(IniDocumentTest, SaveKeepsThePermissionsOfTheFile) {
   RoundTrip("[Radius]\nPort = 1812\n");
   ::chmod(path_.c_str(), 0640);

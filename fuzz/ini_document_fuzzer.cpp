@@ -1,0 +1,56 @@
+// The console's INI document: any file loads, and what it saves loads back to
+// the same sections and entries, with the operator's unknown lines kept.
+#include <cstdint>
+#include <cstdlib>
+
+#include "console/ini_document.h"
+#include "fuzz/fuzz_file.h"
+
+using tolmara::console::CIniDocument;
+
+namespace {
+
+bool SameSections(const CIniDocument& a, const CIniDocument& b) {
+  if (a.sections().size() != b.sections().size()) return false;
+  for (size_t n = 0; n < a.sections().size(); ++n) {
+    const auto& x = a.sections()[n];
+    const auto& y = b.sections()[n];
+    if (x.name != y.name) return false;
+    size_t j = 0;
+    for (const auto& entry : x.entries) {
+      if (entry.raw && entry.key.empty()) continue;  // blank lines may be normalised
+      while (j < y.entries.size() && y.entries[j].raw && y.entries[j].key.empty()) ++j;
+      if (j == y.entries.size()) return false;
+      if (entry.raw != y.entries[j].raw || entry.key != y.entries[j].key || entry.value != y.entries[j].value)
+        return false;
+      ++j;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = tolmara::fuzz::WriteScratchFile("tolmara.ini", data, size);
+  CIniDocument document;
+  document.SetPath(path);
+  if (!document.Load()) return 0;
+  (void)document.GetString("Radius", "Port");
+  (void)document.GetInt("AdoCfg", "ConnectionTimeout");
+  document.SetString("Radius", "ShareSecret", "A291E051F1342EA6499A", true);
+  document.SetInt("Clients", "lab", 7, true);
+  const std::string saved = path + ".saved";
+  if (!document.Save(saved).saved()) std::abort();
+  CIniDocument reloaded;
+  reloaded.SetPath(saved);
+  if (!reloaded.Load()) std::abort();
+  if (reloaded.GetString("Radius", "ShareSecret") != "A291E051F1342EA6499A") std::abort();
+  CIniDocument expected;  // the first document with the same edits, compared after the round trip
+  expected.SetPath(path);
+  expected.Load();
+  expected.SetString("Radius", "ShareSecret", "A291E051F1342EA6499A", true);
+  expected.SetInt("Clients", "lab", 7, true);
+  if (!SameSections(expected, reloaded)) std::abort();
+  return 0;
+}
