@@ -104,7 +104,9 @@ bool AdoAuth::run_single_value_query(const std::string& statement, const std::st
         if (open_connection()) continue;
         return false;
       }
-      txtlog(kError, kTag, "recordset open fail - %s", com_error_text(error).c_str());
+      // No row is an unknown user, which anyone on the network can ask for: not an error.
+      const int level = error.Error() == ado::kNoCurrentRecord ? kDebug : kError;
+      txtlog(level, kTag, "recordset open fail - %s", com_error_text(error).c_str());
       LogDiagnostics(error.Description());
       try {
         if (!recordset) throw ado::ComError(ado::E_POINTER);

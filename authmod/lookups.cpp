@@ -50,6 +50,15 @@ int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char*
   return static_cast<int>(value.size());
 }
 
+// Equal texts, compared in a time that does not tell where they differ.
+bool SameText(const char* stored, const char* given) {
+  const size_t length = std::strlen(stored);
+  if (std::strlen(given) != length) return false;
+  unsigned char difference = 0;
+  for (size_t n = 0; n < length; ++n) difference |= static_cast<unsigned char>(stored[n] ^ given[n]);
+  return difference == 0;
+}
+
 int Authenticate(mod_handle handle, const char* user, const char* password) {
   if (handle == nullptr || user == nullptr || password == nullptr) {
     set_errno_error(EINVAL);
@@ -60,7 +69,7 @@ int Authenticate(mod_handle handle, const char* user, const char* password) {
     set_last_error("get_pass function error");
     return -1;
   }
-  if (std::strcmp(stored, password) != 0) {
+  if (!SameText(stored, password)) {
     set_last_error("password dismatch");
     return -1;
   }

@@ -1,5 +1,8 @@
 #include "authmod/module_settings.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/settings_keys.h"
@@ -15,12 +18,14 @@ struct SettingRow {
   const char* key;
   const char* log_format;
   std::string ModuleSettings::*member;
+  bool holds_password = false;  // logged through RedactedConnectionString
 };
 
 // In reading order. The log names rows 4 to 12 "QuerySQL" though they live in QueryPassSQL.
 constexpr SettingRow kRows[] = {
     {keys::kAdoCfg, keys::adocfg::kProvider, "AdoCfg.Provider=%s", &ModuleSettings::provider},
-    {keys::kAdoCfg, keys::adocfg::kConnectionString, "AdoCfg.ConnectionString=%s", &ModuleSettings::connection_string},
+    {keys::kAdoCfg, keys::adocfg::kConnectionString, "AdoCfg.ConnectionString=%s", &ModuleSettings::connection_string,
+     true},
     {keys::kAdoCfg, keys::adocfg::kConnectionTimeout, "AdoCfg.ConnectionTimeout=%s",
      &ModuleSettings::connection_timeout_text},
     {keys::kQueryPassSQL, keys::query::kUserField, "QuerySQL.UserField=%s", &ModuleSettings::user_field},
@@ -39,7 +44,43 @@ constexpr SettingRow kRows[] = {
 constexpr int kDebug = 7;
 constexpr int kAdoDefaultTimeout = 15;
 
+bool IsPasswordKey(std::string key) {
+  const size_t begin = key.find_first_not_of(" \t");
+  key = begin == std::string::npos ? std::string() : key.substr(begin, key.find_last_not_of(" \t") - begin + 1);
+  return ::strcasecmp(key.c_str(), "PWD") == 0 || ::strcasecmp(key.c_str(), "Password") == 0;
+}
+
 }  // namespace
+
+// Attributes are KEY=VALUE separated by ';'; a value in braces may hold ';', and "}}" is a brace inside it.
+std::string RedactedConnectionString(const std::string& connection) {
+  std::string shown;
+  size_t at = 0;
+  while (at < connection.size()) {
+    const size_t equals = connection.find('=', at);
+    const size_t semicolon = connection.find(';', at);
+    if (equals == std::string::npos || (semicolon != std::string::npos && semicolon < equals)) {
+      const size_t end = semicolon == std::string::npos ? connection.size() : semicolon + 1;
+      shown += connection.substr(at, end - at);
+      at = end;
+      continue;
+    }
+    size_t value_end = equals + 1;
+    if (value_end < connection.size() && connection[value_end] == '{') {
+      for (++value_end; value_end < connection.size(); ++value_end) {
+        if (connection[value_end] != '}') continue;
+        if (value_end + 1 < connection.size() && connection[value_end + 1] == '}') ++value_end;
+        else break;
+      }
+      if (value_end < connection.size()) ++value_end;
+    }
+    value_end = std::min(connection.find(';', value_end), connection.size());
+    const std::string key = connection.substr(at, equals - at);
+    shown += key + "=" + (IsPasswordKey(key) ? "***" : connection.substr(equals + 1, value_end - equals - 1));
+    at = value_end;
+  }
+  return shown;
+}
 
 int ModuleSettings::ConnectionTimeout() const {
   return connection_timeout_text.empty() ? kAdoDefaultTimeout : std::atoi(connection_timeout_text.c_str());
@@ -50,7 +91,7 @@ ModuleSettings ReadModuleSettings() {
   for (const SettingRow& row : kRows) {
     char value[1024] = {};
     if (config_get(row.section, row.key, value) != 0) settings.*row.member = value;
-    txtlog(kDebug, "config", row.log_format, value);
+    txtlog(kDebug, "config", row.log_format, row.holds_password ? RedactedConnectionString(value).c_str() : value);
   }
   return settings;
 }

@@ -18,6 +18,9 @@ struct ModuleSettings {
   int ConnectionTimeout() const;
 };
 
+// CONNECTION as ODBC reads it, with the values of PWD and Password shown as ***.
+std::string RedactedConnectionString(const std::string& connection);
+
 // Reads the fourteen entries through config_get, logging each as it is read.
 ModuleSettings ReadModuleSettings();
 

@@ -6,6 +6,7 @@ namespace tolmara::settings {
 inline constexpr const char kRadius[] = "Radius";
 inline constexpr const char kAdoCfg[] = "AdoCfg";
 inline constexpr const char kQueryPassSQL[] = "QueryPassSQL";
+inline constexpr const char kClients[] = "Clients";  // daemon only: key names are the operator's
 
 namespace radius {
 inline constexpr const char kPort[] = "Port";
@@ -16,6 +17,10 @@ inline constexpr const char kEnableClass[] = "EnableClass";
 inline constexpr const char kEnableChallenge[] = "EnableChallenge";
 inline constexpr const char kEnableMobile[] = "EnableMobile";
 inline constexpr const char kEnableIPAddr[] = "EnableIPAddr";
+// Read by the daemon only; the console keeps them as the operator wrote them.
+inline constexpr const char kRequireMessageAuthenticator[] = "RequireMessageAuthenticator";
+inline constexpr const char kLogLevel[] = "LogLevel";
+inline constexpr const char kLogMaxSize[] = "LogMaxSize";
 }  // namespace radius
 
 namespace adocfg {

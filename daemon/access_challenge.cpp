@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "daemon/access_handler.h"
-#include "daemon/radius_crypto.h"
 
 namespace tolmara::daemon {
 namespace {
@@ -30,15 +29,14 @@ void AddReplyMessages(const std::string& text, RadiusPacket* packet) {
 
 uint8_t AccessHandler::ChallengeOrAccept(const std::string& user, const std::string& client, RadiusPacket* challenge,
                                          std::string* reason) {
-  const mod_desc& module = module_.module();
   std::string answer;
   // Without the lookup nobody can tell whether a second factor guards the user.
-  if (!Lookup(module.get_challenge, user, &answer)) return *reason = module.get_error(), radius_code::kAccessReject;
+  if (!Lookup(module_.get_challenge, user, &answer)) return *reason = module_.get_error(), radius_code::kAccessReject;
   if (answer.empty()) return radius_code::kAccessAccept;
   if (answer.size() > ChallengeStore::kMaxAnswerSize)
     return *reason = "challenge password longer than a User-Password can carry", radius_code::kAccessReject;
   std::string prompt;
-  if (!Lookup(module.get_reply, user, &prompt) || prompt.empty()) prompt = settings_.global_reply;
+  if (!Lookup(module_.get_reply, user, &prompt) || prompt.empty()) prompt = settings_.global_reply;
   const std::string state = challenges_.Open(user, client, answer);
   if (state.empty()) return *reason = "no random State could be made", radius_code::kAccessReject;
   AddReplyMessages(prompt, challenge);
@@ -46,12 +44,9 @@ uint8_t AccessHandler::ChallengeOrAccept(const std::string& user, const std::str
   return radius_code::kAccessChallenge;
 }
 
-bool AccessHandler::AnswerChallenge(const RadiusPacket& request, const std::string& user, const std::string& client,
-                                    std::string* reason) {
-  const std::string* hidden = request.Find(attribute::kUserPassword);
-  const std::string response =
-      hidden ? RevealUserPassword(*hidden, request.authenticator, settings_.shared_secret) : std::string();
-  const ChallengeVerdict verdict = challenges_.Answer(*request.Find(attribute::kState), user, client, response);
+bool AccessHandler::AnswerChallenge(const Credentials& credentials, const std::string& client, std::string* reason) {
+  const ChallengeVerdict verdict = challenges_.Answer(std::string(*credentials.state), std::string(*credentials.user),
+                                                      client, credentials.password.value_or(std::string()));
   if (verdict == ChallengeVerdict::kAnswered) return true;
   return *reason = ChallengeRejectReason(verdict), false;
 }

@@ -9,9 +9,12 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr char kTag[] = "radius";
-constexpr int kWarning = 4, kInfo = 6;
+constexpr int kInfo = 6, kDebug = 7;
 constexpr int kValueBuffer = 256;
 constexpr int kLongValueBuffer = 2049;
+constexpr size_t kMessageAuthenticatorValue = 16;
+constexpr size_t kChapPasswordValue = 17;
+constexpr size_t kMinChapChallenge = 5;
 
 // Adds a dotted IPv4 TEXT as an address attribute; a text that is no address is left out.
 void AddAddress(uint8_t type, const std::string& text, RadiusPacket* packet) {
@@ -20,86 +23,187 @@ void AddAddress(uint8_t type, const std::string& text, RadiusPacket* packet) {
     packet->attributes.push_back({type, std::string(reinterpret_cast<const char*>(&address), 4)});
 }
 
+std::string PeerText(const Peer& peer) { return AddressText(peer) + ":" + std::to_string(peer.port); }
+
+bool HasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+bool IsServedCode(uint8_t code) {
+  return code == radius_code::kAccessRequest || code == radius_code::kStatusServer;
+}
+
 }  // namespace
+
+std::string AddressText(const Peer& peer) {
+  char text[INET_ADDRSTRLEN] = {};
+  const in_addr address{htonl(peer.address)};
+  ::inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+std::optional<Credentials> DecodeCredentials(const ParsedPacket& request, std::string_view secret,
+                                             const char** problem) {
+  for (uint8_t type : {attribute::kUserName, attribute::kUserPassword, attribute::kChapPassword,
+                       attribute::kChapChallenge, attribute::kState})
+    if (request.Count(type) > 1) return *problem = "an attribute that may stand once stands twice", std::nullopt;
+  Credentials credentials;
+  credentials.user = request.Find(attribute::kUserName);
+  if (credentials.user && (credentials.user->empty() || HasNul(*credentials.user)))
+    return *problem = "User-Name empty or with a NUL", std::nullopt;
+  const std::optional<std::string_view> hidden = request.Find(attribute::kUserPassword);
+  credentials.chap = request.Find(attribute::kChapPassword);
+  if (hidden && credentials.chap) return *problem = "both User-Password and CHAP-Password", std::nullopt;
+  if (hidden) {
+    if (hidden->size() < 16 || hidden->size() > 128 || hidden->size() % 16 != 0)
+      return *problem = "User-Password not 16 to 128 bytes in blocks of 16", std::nullopt;
+    credentials.password = RevealUserPassword(*hidden, request.authenticator(), secret);
+    if (HasNul(*credentials.password)) return *problem = "User-Password with a NUL", std::nullopt;
+  }
+  if (credentials.chap && credentials.chap->size() != kChapPasswordValue)
+    return *problem = "CHAP-Password not 17 bytes", std::nullopt;
+  const std::optional<std::string_view> challenge = request.Find(attribute::kChapChallenge);
+  if (challenge && challenge->size() < kMinChapChallenge) return *problem = "CHAP-Challenge too short", std::nullopt;
+  credentials.challenge = challenge ? *challenge : request.authenticator();
+  credentials.state = request.Find(attribute::kState);
+  return credentials;
+}
+
+std::string AccessHandler::Drop(DropReason reason, const ParsedPacket* request, const Peer& peer) {
+  guards_.drops.Count(reason);
+  txtlog(kDebug, kTag, "request %d from %s dropped: %s", request ? request->identifier() : -1, PeerText(peer).c_str(),
+         DropReasonText(reason));
+  return {};
+}
+
+// RFC 3579 and the BlastRADIUS mitigations: at most one Message-Authenticator,
+// of the right length and matching; required as the settings say.
+std::optional<DropReason> AccessHandler::CheckSignature(const ParsedPacket& request, const Peer& peer) {
+  const int count = request.Count(attribute::kMessageAuthenticator);
+  if (count > 1) return DropReason::kBadMessageAuthenticator;
+  if (count == 1) {
+    if (request.Find(attribute::kMessageAuthenticator)->size() != kMessageAuthenticatorValue ||
+        !MessageAuthenticatorMatches(request, settings_.shared_secret))
+      return DropReason::kBadMessageAuthenticator;
+    if (settings_.require_message_authenticator == SignatureRule::kAuto) guards_.signed_clients.Remember(peer.address);
+    return std::nullopt;
+  }
+  const bool required = request.code() == radius_code::kStatusServer ||
+                        settings_.require_message_authenticator == SignatureRule::kAlways ||
+                        (settings_.require_message_authenticator == SignatureRule::kAuto &&
+                         guards_.signed_clients.Contains(peer.address));
+  if (required) return DropReason::kMissingMessageAuthenticator;
+  return std::nullopt;
+}
+
+std::string AccessHandler::Handle(std::string_view datagram, const Peer& peer) {
+  const std::optional<ParsedPacket> request = ParseRadiusPacket(datagram);
+  if (!request || !IsServedCode(request->code())) return Drop(DropReason::kMalformed, nullptr, peer);
+  if (!guards_.clients.Contains(peer.address)) return Drop(DropReason::kUnknownClient, &*request, peer);
+  if (const std::optional<DropReason> unsigned_reason = CheckSignature(*request, peer))
+    return Drop(*unsigned_reason, &*request, peer);
+  if (request->code() == radius_code::kStatusServer) {  // RFC 5997: alive, and never cached
+    RadiusPacket alive;
+    alive.code = radius_code::kAccessAccept;
+    alive.identifier = request->identifier();
+    return Sign(alive, *request);
+  }
+  const RequestKey key = MakeRequestKey(peer.address, peer.port, request->identifier(), request->authenticator());
+  std::string answer;
+  switch (guards_.answers.Claim(key, &answer)) {
+    case DuplicateCache::Seen::kAnswered:
+      return answer;
+    case DuplicateCache::Seen::kInProgress:
+      return Drop(DropReason::kInProgress, &*request, peer);
+    case DuplicateCache::Seen::kNew:
+      break;
+  }
+  answer = AnswerAccessRequest(*request, peer);
+  guards_.answers.Complete(key, answer);
+  return answer;
+}
+
+std::string AccessHandler::AnswerAccessRequest(const ParsedPacket& request, const Peer& peer) {
+  const char* problem = "";
+  const std::optional<Credentials> credentials = DecodeCredentials(request, settings_.shared_secret, &problem);
+  if (!credentials) {
+    txtlog(kDebug, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
+    return Drop(DropReason::kBadAttribute, &request, peer);
+  }
+  return Sign(Decide(request, *credentials, peer), request);
+}
+
+RadiusPacket AccessHandler::Decide(const ParsedPacket& request, const Credentials& credentials, const Peer& peer) {
+  RadiusPacket response;
+  response.identifier = request.identifier();
+  std::string reason = "no User-Name";
+  const std::string user = credentials.user ? std::string(*credentials.user) : std::string();
+  response.code = DecideCode(credentials, AddressText(peer), &response, &reason);
+  if (response.code == radius_code::kAccessAccept) {
+    AddReplyValues(user, &response);
+    txtlog(kInfo, kTag, "Access-Accept for %s", user.c_str());
+  } else if (response.code == radius_code::kAccessChallenge) {
+    txtlog(kInfo, kTag, "Access-Challenge for %s", user.c_str());
+  } else {
+    response.code = radius_code::kAccessReject;
+    txtlog(kInfo, kTag, "Access-Reject for %s: %s", user.c_str(), reason.c_str());
+  }
+  return response;
+}
+
+// Accept, Reject or Challenge; a request that brings a State answers a challenge.
+uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::string& client, RadiusPacket* response,
+                                  std::string* reason) {
+  if (!credentials.user) return radius_code::kAccessReject;
+  if (settings_.enable_challenge && credentials.state)
+    return AnswerChallenge(credentials, client, reason) ? radius_code::kAccessAccept : radius_code::kAccessReject;
+  if (!Authenticate(credentials, reason)) return radius_code::kAccessReject;
+  if (settings_.enable_challenge) return ChallengeOrAccept(std::string(*credentials.user), client, response, reason);
+  return radius_code::kAccessAccept;
+}
 
 bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value) {
   char buffer[kValueBuffer] = {};
-  const int length = lookup(module_.handle(), user.c_str(), buffer, kValueBuffer);
+  const int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
   if (length < 0) return false;
   if (length < kValueBuffer) return *value = buffer, true;
   // A longer value (a prompt spread over several attributes) is asked for again
   // whole, up to a bound that keeps any answer within one packet.
   std::string whole(static_cast<size_t>(length < kLongValueBuffer ? length + 1 : kLongValueBuffer), '\0');
-  if (lookup(module_.handle(), user.c_str(), whole.data(), static_cast<int>(whole.size())) < 0) return false;
+  if (lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size())) < 0) return false;
   *value = whole.c_str();
   return true;
 }
 
-bool AccessHandler::Authenticate(const RadiusPacket& request, const std::string& user, std::string* reason) {
-  const mod_desc& module = module_.module();
+// An empty password never logs anyone in, whatever the database holds.
+bool AccessHandler::Authenticate(const Credentials& credentials, std::string* reason) {
+  const std::string user(*credentials.user);
   if (settings_.auth_method == AuthMethod::kPap) {
-    const std::string* hidden = request.Find(attribute::kUserPassword);
-    if (hidden == nullptr) return *reason = "no User-Password for pap", false;
-    const std::string password = RevealUserPassword(*hidden, request.authenticator, settings_.shared_secret);
-    if (module.auth(module_.handle(), user.c_str(), password.c_str()) == 0) return true;
-    return *reason = module.get_error(), false;
+    if (!credentials.password) return *reason = "no User-Password for pap", false;
+    if (credentials.password->empty()) return *reason = "empty password", false;
+    if (module_.auth(handle_, user.c_str(), credentials.password->c_str()) == 0) return true;
+    return *reason = module_.get_error(), false;
   }
-  const std::string* chap = request.Find(attribute::kChapPassword);
-  if (chap == nullptr) return *reason = "no CHAP-Password for chap", false;
+  if (!credentials.chap) return *reason = "no CHAP-Password for chap", false;
   std::string stored;
-  if (!Lookup(module.get_pass, user, &stored)) return *reason = module.get_error(), false;
-  const std::string* challenge = request.Find(attribute::kChapChallenge);
-  const std::string challenge_bytes =
-      challenge ? *challenge : std::string(reinterpret_cast<const char*>(request.authenticator.data()), 16);
-  if (ChapResponseMatches(*chap, challenge_bytes, stored)) return true;
+  if (!Lookup(module_.get_pass, user, &stored)) return *reason = module_.get_error(), false;
+  if (stored.empty()) return *reason = "no password stored", false;
+  if (ChapResponseMatches(*credentials.chap, credentials.challenge, stored)) return true;
   return *reason = "chap response mismatch", false;
 }
 
 void AccessHandler::AddReplyValues(const std::string& user, RadiusPacket* accept) {
-  const mod_desc& module = module_.module();
   std::string value;
-  if (settings_.enable_class && Lookup(module.get_class, user, &value) && !value.empty())
+  if (settings_.enable_class && Lookup(module_.get_class, user, &value) && !value.empty())
     accept->attributes.push_back({attribute::kClass, value});
   if (settings_.enable_ip_address) {
-    if (Lookup(module.get_ipaddr, user, &value)) AddAddress(attribute::kFramedIPAddress, value, accept);
-    if (Lookup(module.get_ipmask, user, &value)) AddAddress(attribute::kFramedIPNetmask, value, accept);
+    if (Lookup(module_.get_ipaddr, user, &value)) AddAddress(attribute::kFramedIPAddress, value, accept);
+    if (Lookup(module_.get_ipmask, user, &value)) AddAddress(attribute::kFramedIPNetmask, value, accept);
   }
-  if (settings_.enable_mobile && Lookup(module.get_mobile, user, &value) && !value.empty())
+  if (settings_.enable_mobile && Lookup(module_.get_mobile, user, &value) && !value.empty())
     accept->attributes.push_back({attribute::kCallbackNumber, value});
 }
 
-std::string AccessHandler::Handle(const std::string& datagram, const std::string& client) {
-  const std::optional<RadiusPacket> request = ParseRadiusPacket(datagram);
-  if (!request || request->code != radius_code::kAccessRequest) return {};
-  if (!MessageAuthenticatorValid(datagram, settings_.shared_secret)) {
-    txtlog(kWarning, kTag, "request %u dropped: Message-Authenticator does not match the shared secret",
-           request->identifier);
-    return {};
-  }
-  const std::string* user = request->Find(attribute::kUserName);
-  RadiusPacket response;
-  response.identifier = request->identifier;
-  if (request->Find(attribute::kMessageAuthenticator))
-    response.attributes.push_back({attribute::kMessageAuthenticator, std::string(16, '\0')});
-  std::string reason = "no User-Name";
-  if (user == nullptr) response.code = radius_code::kAccessReject;
-  else if (settings_.enable_challenge && request->Find(attribute::kState))
-    response.code =
-        AnswerChallenge(*request, *user, client, &reason) ? radius_code::kAccessAccept : radius_code::kAccessReject;
-  else if (!Authenticate(*request, *user, &reason)) response.code = radius_code::kAccessReject;
-  else if (settings_.enable_challenge) response.code = ChallengeOrAccept(*user, client, &response, &reason);
-  else response.code = radius_code::kAccessAccept;
-
-  if (response.code == radius_code::kAccessAccept) {
-    AddReplyValues(*user, &response);
-    txtlog(kInfo, kTag, "Access-Accept for %s", user->c_str());
-  } else if (response.code == radius_code::kAccessChallenge) {
-    txtlog(kInfo, kTag, "Access-Challenge for %s", user->c_str());
-  } else {
-    response.code = radius_code::kAccessReject;
-    txtlog(kInfo, kTag, "Access-Reject for %s: %s", user ? user->c_str() : "", reason.c_str());
-  }
-  return SignResponse(response, request->authenticator, settings_.shared_secret);
+std::string AccessHandler::Sign(const RadiusPacket& response, const ParsedPacket& request) const {
+  return SignResponse(response, request.authenticator(), settings_.shared_secret);
 }
 
 }  // namespace tolmara::daemon

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kTag[] = "daemon";
 constexpr int kInfo = 6, kWarning = 4, kError = 3;
+constexpr mode_t kLogDirectoryMode = 0700;  // the log names users and clients
 
 }  // namespace
 
@@ -38,9 +39,15 @@ void Daemon::SetUpRuntime() {
   if (::chdir(install_dir_.c_str()) != 0) std::perror(install_dir_.c_str());
   const std::string log_dir = install_dir_ + "/" + names::kLogDirectory;
   config_set_path(settings_path_.c_str());
-  ::mkdir(log_dir.c_str(), 0755);
+  ::mkdir(log_dir.c_str(), kLogDirectoryMode);
   txtlog_init(names::kDaemonLogName, log_dir.c_str());
   txtlog_everyday(1);
+}
+
+// Before the module starts, so that its start-up lines obey the settings too.
+void Daemon::ApplyLogSettings() {
+  txtlog_level(settings_.log_level);
+  txtlog_maxsize(settings_.log_max_size);
 }
 
 bool Daemon::Start() {
@@ -54,10 +61,13 @@ bool Daemon::Start() {
 
   if (::access(settings_path_.c_str(), R_OK) != 0)
     return Fail("cannot read settings file " + settings_path_ + ": " + std::strerror(errno));
-  SettingsReading reading = ReadDaemonSettings();
-  for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
+  SettingsReading reading = ReadDaemonSettings(settings_path_);
   if (!reading.fatal.empty()) return Fail(reading.fatal);
   settings_ = reading.settings;
+  ApplyLogSettings();
+  for (const std::string& setting : reading.in_force) txtlog(kInfo, kTag, "%s", setting.c_str());
+  for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
+  guards_ = std::make_unique<RequestGuards>(settings_.clients);
 
   module_ = ModuleHost::Load(install_dir_, &error);
   if (!module_) return Fail(error);
@@ -72,7 +82,7 @@ bool Daemon::Start() {
 }
 
 void Daemon::Serve() {
-  AccessHandler access(settings_, *module_, challenges_);
+  AccessHandler access(settings_, module_->module(), module_->handle(), *guards_, challenges_);
   pollfd watched[] = {{stop_->wait_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {socket_->fd(), POLLIN, 0}};
   for (;;) {
     if (::poll(watched, 3, -1) < 0 && errno != EINTR) return;
@@ -84,9 +94,9 @@ void Daemon::Serve() {
       txtlog(kInfo, kTag, "stop signal received, stopping");
       return;
     }
-    if (watched[2].revents & POLLIN)
-      socket_->AnswerPending(
-          [&](const std::string& datagram, const std::string& client) { return access.Handle(datagram, client); });
+    if (watched[2].revents & POLLIN) socket_->AnswerPending([&](const std::string& datagram, uint32_t address, uint16_t port) {
+        return access.Handle(datagram, Peer{address, port});
+      });
   }
 }
 
@@ -94,6 +104,8 @@ int Daemon::Run() {
   SetUpRuntime();
   if (!Start()) return 1;
   Serve();
+  if (const std::string drops = guards_->drops.Summary(); !drops.empty())
+    txtlog(kInfo, kTag, "requests dropped: %s", drops.c_str());
   socket_.reset();
   module_.reset();
   stop_.reset();

@@ -7,6 +7,7 @@
 #include "daemon/challenge_store.h"
 #include "daemon/daemon_settings.h"
 #include "daemon/module_host.h"
+#include "daemon/request_guards.h"
 #include "daemon/radius_socket.h"
 #include "daemon/stop_signals.h"
 #include "platform/named_event.h"
@@ -22,6 +23,7 @@ class Daemon {
 
  private:
   void SetUpRuntime();
+  void ApplyLogSettings();
   bool Start();
   void Serve();
   bool Fail(const std::string& message);
@@ -35,6 +37,7 @@ class Daemon {
   std::unique_ptr<RadiusSocket> socket_;
   DaemonSettings settings_;
   ChallengeStore challenges_;
+  std::unique_ptr<RequestGuards> guards_;
 };
 
 }  // namespace tolmara::daemon

@@ -4,6 +4,7 @@
 
 #include "common/secret_protection.h"
 #include "common/settings_keys.h"
+#include "daemon/settings_section.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::daemon {
@@ -13,29 +14,115 @@ namespace keys = tolmara::settings::radius;
 using tolmara::settings::kRadius;
 
 // The value of Radius/KEY; a missing key and an empty value both read as empty.
-std::string RadiusValue(const char* key) {
+std::string RadiusValue(const std::string& path, const char* key) {
   char value[1024] = {};
-  config_get(kRadius, key, value);
+  config_file_get(path.c_str(), kRadius, key, value);
   return value;
 }
 
+bool ParseNumber(const std::string& text, long long highest, long long* number) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *number = std::stoll(text);
+  return *number <= highest;
+}
+
 bool ParsePort(const std::string& text, int* port) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *port = std::stoi(text);
-  return *port >= 1 && *port <= 65535;
+  long long number = 0;
+  if (!ParseNumber(text, 65535, &number) || number < 1) return false;
+  *port = static_cast<int>(number);
+  return true;
+}
+
+// A level is its number 0..7 or its name in the log ("info", "DEBUG").
+bool ParseLogLevel(const std::string& text, DaemonSettings* settings) {
+  long long number = 0;
+  if (ParseNumber(text, 7, &number)) return settings->log_level = static_cast<int>(number), true;
+  const int named = txtlog_str_level(text.c_str());
+  if (named == 0 && ::strcasecmp(text.c_str(), "EMERG") != 0) return false;
+  settings->log_level = named;
+  return true;
+}
+
+// Bytes; 0 lets the day's file grow without limit.
+bool ParseLogMaxSize(const std::string& text, DaemonSettings* settings) {
+  long long number = 0;
+  if (!ParseNumber(text, 0x7FFFFFFF, &number)) return false;
+  settings->log_max_size = static_cast<int>(number);
+  return true;
+}
+
+bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
+  const struct {
+    const char* text;
+    SignatureRule rule;
+  } choices[] = {{"auto", SignatureRule::kAuto}, {"yes", SignatureRule::kAlways}, {"no", SignatureRule::kNever}};
+  for (const auto& choice : choices)
+    if (::strcasecmp(text.c_str(), choice.text) == 0) return settings->require_message_authenticator = choice.rule, true;
+  return false;
+}
+
+// The daemon's own settings beyond the console's keys: a missing or empty value
+// takes the default, a bad one is reported and takes the default too.
+struct DaemonOnlySetting {
+  const char* section;
+  const char* key;
+  const char* default_text;
+  const char* expected;  // what a good value is, for the warning
+  bool (*parse)(const std::string& text, DaemonSettings* settings);
+};
+
+constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
+    {kRadius, keys::kRequireMessageAuthenticator, "auto", "auto, yes or no", ParseSignatureRule},
+    {kRadius, keys::kLogLevel, "6", "a level from 0 to 7 or its name", ParseLogLevel},
+    {kRadius, keys::kLogMaxSize, "104857600", "a byte count from 0 to 2147483647", ParseLogMaxSize},
+};
+
+void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {
+  for (const DaemonOnlySetting& row : kDaemonOnlySettings) {
+    char value[1024] = {};
+    config_file_get(path.c_str(), row.section, row.key, value);
+    std::string text = value;
+    const std::string name = std::string(row.section) + "/" + row.key;
+    if (!text.empty() && !row.parse(text, &reading->settings)) {
+      reading->warnings.push_back(name + " is \"" + text + "\", not " + row.expected + "; taken as " +
+                                  row.default_text);
+      text.clear();
+    }
+    if (text.empty()) {
+      text = row.default_text;
+      row.parse(text, &reading->settings);
+    }
+    reading->in_force.push_back(name + " = " + text);
+  }
+}
+
+void ReadClients(const std::string& path, SettingsReading* reading) {
+  const SectionEntries section = ReadSectionEntries(path, tolmara::settings::kClients);
+  if (!section.found) {
+    reading->warnings.push_back("no [Clients] section: requests from every address are answered");
+    return;
+  }
+  std::vector<AddressRange> ranges;
+  for (const auto& [key, value] : section.entries) {
+    AddressRange range{};
+    if (ParseAddressRange(value, &range)) ranges.push_back(range);
+    else reading->warnings.push_back("Clients/" + key + " is \"" + value + "\", not an IPv4 address or range; left out");
+  }
+  if (ranges.empty()) reading->warnings.push_back("[Clients] lists no address: every request is dropped");
+  reading->settings.clients = ClientList::Only(std::move(ranges));
 }
 
 // A switch is "0" or "1"; anything else is reported and counts as off.
-bool ReadSwitch(const char* key, SettingsReading* reading) {
-  const std::string text = RadiusValue(key);
+bool ReadSwitch(const std::string& path, const char* key, SettingsReading* reading) {
+  const std::string text = RadiusValue(path, key);
   if (text == "1") return true;
   if (!text.empty() && text != "0")
     reading->warnings.push_back(std::string("Radius/") + key + " is \"" + text + "\", not 0 or 1; taken as 0");
   return false;
 }
 
-AuthMethod ReadAuthMethod(SettingsReading* reading) {
-  const std::string text = RadiusValue(keys::kAuthMethod);
+AuthMethod ReadAuthMethod(const std::string& path, SettingsReading* reading) {
+  const std::string text = RadiusValue(path, keys::kAuthMethod);
   if (::strcasecmp(text.c_str(), "chap") == 0) return AuthMethod::kChap;
   if (!text.empty() && ::strcasecmp(text.c_str(), "pap") != 0)
     reading->warnings.push_back("Radius/AuthMethod is \"" + text + "\", neither pap nor chap; taken as pap");
@@ -44,22 +131,24 @@ AuthMethod ReadAuthMethod(SettingsReading* reading) {
 
 }  // namespace
 
-SettingsReading ReadDaemonSettings() {
+SettingsReading ReadDaemonSettings(const std::string& path) {
   SettingsReading reading;
   DaemonSettings& settings = reading.settings;
-  const std::string port_text = RadiusValue(keys::kPort);
+  const std::string port_text = RadiusValue(path, keys::kPort);
   if (!ParsePort(port_text, &settings.port)) {
     reading.fatal = "Radius/Port is \"" + port_text + "\", not a port number from 1 to 65535";
     return reading;
   }
-  settings.shared_secret = UnprotectSecret(RadiusValue(keys::kShareSecret));
+  settings.shared_secret = UnprotectSecret(RadiusValue(path, keys::kShareSecret));
   if (settings.shared_secret.empty()) reading.warnings.push_back("Radius/ShareSecret is empty");
-  settings.auth_method = ReadAuthMethod(&reading);
-  settings.enable_class = ReadSwitch(keys::kEnableClass, &reading);
-  settings.enable_challenge = ReadSwitch(keys::kEnableChallenge, &reading);
-  settings.enable_mobile = ReadSwitch(keys::kEnableMobile, &reading);
-  settings.enable_ip_address = ReadSwitch(keys::kEnableIPAddr, &reading);
-  settings.global_reply = RadiusValue(keys::kGlobalReply);
+  settings.auth_method = ReadAuthMethod(path, &reading);
+  settings.enable_class = ReadSwitch(path, keys::kEnableClass, &reading);
+  settings.enable_challenge = ReadSwitch(path, keys::kEnableChallenge, &reading);
+  settings.enable_mobile = ReadSwitch(path, keys::kEnableMobile, &reading);
+  settings.enable_ip_address = ReadSwitch(path, keys::kEnableIPAddr, &reading);
+  settings.global_reply = RadiusValue(path, keys::kGlobalReply);
+  ReadDaemonOnlySettings(path, &reading);
+  ReadClients(path, &reading);
   return reading;
 }
 

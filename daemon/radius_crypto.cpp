@@ -8,100 +8,112 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr size_t kBlock = 16;
+constexpr size_t kHmacBlock = 64;
+constexpr char kZeroBlock[kBlock] = {};
 
-std::string AsString(const Authenticator& authenticator) {
-  return std::string(reinterpret_cast<const char*>(authenticator.data()), authenticator.size());
+void Update(MD5Context* context, std::string_view piece) {
+  MD5_update(context, piece.data(), static_cast<unsigned>(piece.size()));
 }
 
-// Byte offset of the Message-Authenticator value in a serialised packet, or 0.
-size_t MessageAuthenticatorOffset(const std::string& packet) {
-  const size_t length = packet.size() >= kHeaderSize
-                            ? (static_cast<size_t>(static_cast<uint8_t>(packet[2])) << 8 | static_cast<uint8_t>(packet[3]))
-                            : 0;
-  for (size_t at = kHeaderSize; at + 2 <= length && at + 2 <= packet.size();) {
-    const uint8_t type = static_cast<uint8_t>(packet[at]);
-    const uint8_t size = static_cast<uint8_t>(packet[at + 1]);
-    if (size < 2) return 0;
-    if (type == attribute::kMessageAuthenticator && size == 18) return at + 2;
-    at += size;
-  }
-  return 0;
+Digest Final(MD5Context* context) {
+  Digest digest;
+  MD5_final(context, digest.data());
+  return digest;
 }
 
 }  // namespace
 
-std::string Md5(const std::string& data) {
-  unsigned char digest[16];
-  MD5_Bytes(data.data(), static_cast<unsigned>(data.size()), digest);
-  return std::string(reinterpret_cast<char*>(digest), 16);
+Digest Md5(std::initializer_list<std::string_view> pieces) {
+  MD5Context context;
+  MD5_init(&context);
+  for (std::string_view piece : pieces) Update(&context, piece);
+  return Final(&context);
 }
 
-std::string HmacMd5(const std::string& key, const std::string& data) {
-  std::string block_key = key.size() > 64 ? Md5(key) : key;
-  block_key.resize(64, '\0');
-  std::string inner(64, '\0'), outer(64, '\0');
-  for (size_t n = 0; n < 64; ++n) {
-    inner[n] = static_cast<char>(block_key[n] ^ 0x36);
-    outer[n] = static_cast<char>(block_key[n] ^ 0x5c);
+Digest HmacMd5(std::string_view key, std::initializer_list<std::string_view> pieces) {
+  Digest hashed_key;
+  if (key.size() > kHmacBlock) {
+    hashed_key = Md5({key});
+    key = View(hashed_key);
   }
-  return Md5(outer + Md5(inner + data));
+  char inner_pad[kHmacBlock], outer_pad[kHmacBlock];
+  for (size_t n = 0; n < kHmacBlock; ++n) {
+    const char byte = n < key.size() ? key[n] : '\0';
+    inner_pad[n] = static_cast<char>(byte ^ 0x36);
+    outer_pad[n] = static_cast<char>(byte ^ 0x5c);
+  }
+  MD5Context context;
+  MD5_init(&context);
+  Update(&context, {inner_pad, kHmacBlock});
+  for (std::string_view piece : pieces) Update(&context, piece);
+  const Digest inner = Final(&context);
+  return Md5({{outer_pad, kHmacBlock}, View(inner)});
 }
 
-std::string RevealUserPassword(const std::string& hidden, const Authenticator& request_authenticator,
-                               const std::string& secret) {
-  std::string password;
-  std::string previous = AsString(request_authenticator);
+bool ConstantTimeEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  volatile uint8_t difference = 0;
+  for (size_t n = 0; n < a.size(); ++n) difference = difference | static_cast<uint8_t>(a[n] ^ b[n]);
+  return difference == 0;
+}
+
+std::string RevealUserPassword(std::string_view hidden, std::string_view request_authenticator,
+                               std::string_view secret) {
+  std::string password(hidden.size(), '\0');
+  std::string_view previous = request_authenticator;
   for (size_t at = 0; at < hidden.size(); at += kBlock) {
-    const std::string pad = Md5(secret + previous);
-    const std::string chunk = hidden.substr(at, kBlock);
-    for (size_t n = 0; n < chunk.size(); ++n) password += static_cast<char>(chunk[n] ^ pad[n]);
+    const Digest pad = Md5({secret, previous});
+    const std::string_view chunk = hidden.substr(at, kBlock);
+    for (size_t n = 0; n < chunk.size(); ++n) password[at + n] = static_cast<char>(chunk[n] ^ pad[n]);
     previous = chunk;
   }
   while (!password.empty() && password.back() == '\0') password.pop_back();
   return password;
 }
 
-std::string HideUserPassword(const std::string& password, const Authenticator& request_authenticator,
-                             const std::string& secret) {
-  std::string padded = password;
-  padded.resize(password.empty() ? kBlock : (password.size() + kBlock - 1) / kBlock * kBlock, '\0');
-  std::string hidden;
-  std::string previous = AsString(request_authenticator);
-  for (size_t at = 0; at < padded.size(); at += kBlock) {
-    const std::string pad = Md5(secret + previous);
-    std::string chunk(kBlock, '\0');
-    for (size_t n = 0; n < kBlock; ++n) chunk[n] = static_cast<char>(padded[at + n] ^ pad[n]);
-    hidden += chunk;
-    previous = chunk;
+std::string HideUserPassword(std::string_view password, std::string_view request_authenticator,
+                             std::string_view secret) {
+  std::string hidden(password);
+  hidden.resize(password.empty() ? kBlock : (password.size() + kBlock - 1) / kBlock * kBlock, '\0');
+  std::string_view previous = request_authenticator;
+  for (size_t at = 0; at < hidden.size(); at += kBlock) {
+    const Digest pad = Md5({secret, previous});
+    for (size_t n = 0; n < kBlock; ++n) hidden[at + n] = static_cast<char>(hidden[at + n] ^ pad[n]);
+    previous = std::string_view(hidden).substr(at, kBlock);
   }
   return hidden;
 }
 
-bool ChapResponseMatches(const std::string& chap_password, const std::string& challenge, const std::string& password) {
-  if (chap_password.size() != 17) return false;
-  return Md5(chap_password.substr(0, 1) + password + challenge) == chap_password.substr(1);
+bool ChapResponseMatches(std::string_view chap_password, std::string_view challenge, std::string_view password) {
+  if (chap_password.size() != 1 + kBlock) return false;
+  return ConstantTimeEqual(View(Md5({chap_password.substr(0, 1), password, challenge})), chap_password.substr(1));
 }
 
-bool MessageAuthenticatorValid(const std::string& datagram, const std::string& secret) {
-  const size_t offset = MessageAuthenticatorOffset(datagram);
-  if (offset == 0) return true;
-  const size_t length = static_cast<size_t>(static_cast<uint8_t>(datagram[2])) << 8 | static_cast<uint8_t>(datagram[3]);
-  std::string zeroed = datagram.substr(0, length);
-  const std::string received = zeroed.substr(offset, kBlock);
-  std::memset(zeroed.data() + offset, 0, kBlock);
-  return HmacMd5(secret, zeroed) == received;
+bool MessageAuthenticatorMatches(const ParsedPacket& packet, std::string_view secret) {
+  const size_t offset = packet.ValueOffset(attribute::kMessageAuthenticator);
+  const std::string_view bytes = packet.bytes();
+  if (offset == 0 || offset + kBlock > bytes.size()) return false;
+  const Digest expected = HmacMd5(
+      secret, {bytes.substr(0, offset), {kZeroBlock, kBlock}, bytes.substr(offset + kBlock)});
+  return ConstantTimeEqual(View(expected), bytes.substr(offset, kBlock));
 }
 
-std::string SignResponse(RadiusPacket response, const Authenticator& request_authenticator, const std::string& secret) {
-  response.authenticator = request_authenticator;
-  std::string bytes = SerialiseRadiusPacket(response);
-  if (const size_t offset = MessageAuthenticatorOffset(bytes); offset != 0) {
-    std::memset(bytes.data() + offset, 0, kBlock);
-    const std::string mac = HmacMd5(secret, bytes);
-    bytes.replace(offset, kBlock, mac);
+std::string SignResponse(const RadiusPacket& response, std::string_view request_authenticator,
+                         std::string_view secret) {
+  constexpr size_t kSignatureAt = kHeaderSize + 2;
+  std::string bytes;
+  bytes.reserve(kMaxPacketSize);
+  bytes.append(kHeaderSize, '\0');
+  bytes[0] = static_cast<char>(response.code);
+  bytes[1] = static_cast<char>(response.identifier);
+  bytes.replace(4, kBlock, request_authenticator.substr(0, kBlock));
+  AppendAttribute(&bytes, attribute::kMessageAuthenticator, {kZeroBlock, kBlock});
+  for (const RadiusAttribute& attribute : response.attributes) {
+    if (bytes.size() + 2 + attribute.value.size() > kMaxPacketSize) break;  // never more than RADIUS allows
+    AppendAttribute(&bytes, attribute.type, attribute.value);
   }
-  const std::string response_authenticator = Md5(bytes + secret);
-  bytes.replace(4, kBlock, response_authenticator);
+  bytes.replace(kSignatureAt, kBlock, View(HmacMd5(secret, {bytes})));
+  bytes.replace(4, kBlock, View(Md5({bytes, secret})));
   return bytes;
 }
 

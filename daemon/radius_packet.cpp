@@ -4,24 +4,23 @@
 
 namespace tolmara::daemon {
 
-const std::string* RadiusPacket::Find(uint8_t type) const {
-  for (const RadiusAttribute& attribute : attributes)
-    if (attribute.type == type) return &attribute.value;
-  return nullptr;
+std::optional<std::string_view> ParsedPacket::Find(uint8_t type) const {
+  if (first_[type] == 0) return std::nullopt;
+  return bytes_.substr(first_[type] + 2u, static_cast<uint8_t>(bytes_[first_[type] + 1u]) - 2u);
 }
 
-std::optional<RadiusPacket> ParseRadiusPacket(const std::string& datagram) {
+std::optional<ParsedPacket> ParseRadiusPacket(std::string_view datagram) {
   if (datagram.size() < kHeaderSize) return std::nullopt;
   const auto* bytes = reinterpret_cast<const uint8_t*>(datagram.data());
   const size_t length = static_cast<size_t>(bytes[2]) << 8 | bytes[3];
   if (length < kHeaderSize || length > datagram.size() || length > kMaxPacketSize) return std::nullopt;
-  RadiusPacket packet;
-  packet.code = bytes[0];
-  packet.identifier = bytes[1];
-  std::memcpy(packet.authenticator.data(), bytes + 4, 16);
-  for (size_t at = kHeaderSize; at < length;) {  // octets past LENGTH are padding
+  ParsedPacket packet;
+  packet.bytes_ = datagram.substr(0, length);  // octets past LENGTH are padding
+  for (size_t at = kHeaderSize; at < length;) {
     if (length - at < 2 || bytes[at + 1] < 2 || at + bytes[at + 1] > length) return std::nullopt;
-    packet.attributes.push_back({bytes[at], std::string(datagram, at + 2, bytes[at + 1] - 2u)});
+    const uint8_t type = bytes[at];
+    if (packet.count_[type] == 0) packet.first_[type] = static_cast<uint16_t>(at);
+    if (packet.count_[type] < 255) ++packet.count_[type];
     at += bytes[at + 1];
   }
   return packet;
@@ -31,16 +30,19 @@ std::string SerialiseRadiusPacket(const RadiusPacket& packet) {
   std::string bytes(kHeaderSize, '\0');
   bytes[0] = static_cast<char>(packet.code);
   bytes[1] = static_cast<char>(packet.identifier);
-  std::memcpy(bytes.data() + 4, packet.authenticator.data(), 16);
-  for (const RadiusAttribute& attribute : packet.attributes) {
-    const size_t value_length = attribute.value.size() > 253 ? 253 : attribute.value.size();
-    bytes += static_cast<char>(attribute.type);
-    bytes += static_cast<char>(value_length + 2);
-    bytes.append(attribute.value, 0, value_length);
-  }
-  bytes[2] = static_cast<char>(bytes.size() >> 8);
-  bytes[3] = static_cast<char>(bytes.size() & 0xFF);
+  std::memcpy(bytes.data() + 4, packet.authenticator.data(), kAuthenticatorSize);
+  bytes[3] = static_cast<char>(kHeaderSize);
+  for (const RadiusAttribute& attribute : packet.attributes) AppendAttribute(&bytes, attribute.type, attribute.value);
   return bytes;
+}
+
+void AppendAttribute(std::string* bytes, uint8_t type, std::string_view value) {
+  const size_t value_length = value.size() > 253 ? 253 : value.size();
+  *bytes += static_cast<char>(type);
+  *bytes += static_cast<char>(value_length + 2);
+  bytes->append(value.substr(0, value_length));
+  (*bytes)[2] = static_cast<char>(bytes->size() >> 8);
+  (*bytes)[3] = static_cast<char>(bytes->size() & 0xFF);
 }
 
 }  // namespace tolmara::daemon

@@ -1,10 +1,10 @@
 #include "daemon/radius_socket.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,18 +40,21 @@ bool RadiusSocket::Receive(std::string* datagram, std::string* peer) {
   return true;
 }
 
-std::string RadiusSocket::AddressText(const std::string& peer) {
-  sockaddr_in from{};
-  if (peer.size() < sizeof from) return {};
-  std::memcpy(&from, peer.data(), sizeof from);
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-  return text;
-}
-
 void RadiusSocket::Send(const std::string& datagram, const std::string& peer) {
   ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(peer.data()),
            static_cast<socklen_t>(peer.size()));
+}
+
+uint32_t RadiusSocket::PeerAddress(const std::string& peer) {
+  sockaddr_in from{};
+  std::memcpy(&from, peer.data(), std::min(peer.size(), sizeof from));
+  return ntohl(from.sin_addr.s_addr);
+}
+
+uint16_t RadiusSocket::PeerPort(const std::string& peer) {
+  sockaddr_in from{};
+  std::memcpy(&from, peer.data(), std::min(peer.size(), sizeof from));
+  return ntohs(from.sin_port);
 }
 
 RadiusSocket::~RadiusSocket() { ::close(fd_); }

@@ -1,5 +1,6 @@
 // The UDP socket on which the daemon answers RADIUS, bound on all addresses.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,13 +13,13 @@ class RadiusSocket {
   static std::unique_ptr<RadiusSocket> Bind(int port, std::string* error);
 
   int fd() const { return fd_; }
-  // Answers every datagram waiting with what ANSWER makes of it and of its
-  // sender's address (nothing when empty).
+  // Answers every datagram waiting with what ANSWER(datagram, source address,
+  // source port) makes of it (nothing when empty); address and port in host byte order.
   template <typename Answer>
   void AnswerPending(Answer&& answer) {
     std::string datagram, peer;
     while (Receive(&datagram, &peer)) {
-      const std::string response = answer(datagram, AddressText(peer));
+      const std::string response = answer(datagram, PeerAddress(peer), PeerPort(peer));
       if (!response.empty()) Send(response, peer);
     }
   }
@@ -30,7 +31,8 @@ class RadiusSocket {
  private:
   explicit RadiusSocket(int fd) : fd_(fd) {}
   bool Receive(std::string* datagram, std::string* peer);
-  static std::string AddressText(const std::string& peer);  // dotted IPv4, without the port
+  static uint32_t PeerAddress(const std::string& peer);
+  static uint16_t PeerPort(const std::string& peer);
   void Send(const std::string& datagram, const std::string& peer);
   int fd_;
 };

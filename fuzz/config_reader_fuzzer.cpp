@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length < 0 || length > 1022) std::abort();
     if (length > 0 && std::strlen(value) > static_cast<size_t>(length) + 0 && value[length] != '\0') std::abort();
   }
-  config_set_path(path.c_str());
-  (void)tolmara::daemon::ReadDaemonSettings();
+  (void)tolmara::daemon::ReadDaemonSettings(path);
   return 0;
 }

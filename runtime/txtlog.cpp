@@ -1,6 +1,8 @@
 // The levelled text log shared by everything in the process.
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +19,26 @@ constexpr const char* kLevelNames[] = {"EMERG", "ALERT",  "CRIT", "ERR", "WARNIN
 constexpr int kHighestLevel = 8;
 constexpr int kWrapMargin = 256;
 constexpr int kSmallestLimit = 512;
+constexpr mode_t kNewFileMode = 0600;  // lines name users and clients
+constexpr size_t kMessageSize = 1024;
+
+// Control characters become \xNN, so that one call always makes one line and
+// nothing from the network can forge a line or hide in the file.
+void EscapeControls(const char* text, char* escaped) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (; *text != '\0'; ++text) {
+    const auto byte = static_cast<unsigned char>(*text);
+    if (byte >= 0x20 && byte != 0x7F) {
+      *escaped++ = *text;
+      continue;
+    }
+    *escaped++ = '\\';
+    *escaped++ = 'x';
+    *escaped++ = kDigits[byte >> 4];
+    *escaped++ = kDigits[byte & 15];
+  }
+  *escaped = '\0';
+}
 
 std::time_t SystemClock() { return std::time(nullptr); }
 
@@ -42,9 +64,9 @@ void CopyCut(char* destination, size_t capacity, const char* source) {
 // Creates the file if needed, makes it writable and opens it for writing at its end
 // without append mode, so that the wrap can move the position back to the start.
 std::FILE* OpenLogFile(const char* path) {
-  std::FILE* creating = std::fopen(path, "a");
-  if (creating == nullptr) return nullptr;
-  std::fclose(creating);
+  const int creating = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kNewFileMode);
+  if (creating < 0) return nullptr;
+  ::close(creating);
   struct stat info {};
   if (::stat(path, &info) == 0 && (info.st_mode & S_IWUSR) == 0) ::chmod(path, info.st_mode | S_IWUSR);
   std::FILE* file = std::fopen(path, "r+");
@@ -128,7 +150,7 @@ extern "C" int txtlog_str_level(const char* name) {
 }
 
 extern "C" int txtlog(int level, const char* tag, const char* format, ...) {
-  char message[1024] = {};
+  char message[kMessageSize] = {};
   // Outside 0..8 is no level at all; such a line is dropped like one above the threshold.
   if (level < 0 || level > kHighestLevel) return 0;
   std::lock_guard<std::mutex> hold(log_state.lock);
@@ -143,10 +165,16 @@ extern "C" int txtlog(int level, const char* tag, const char* format, ...) {
   std::vsnprintf(message, 1023, format, arguments);  // keeps at most 1022 characters
   va_end(arguments);
 
+  char escaped_message[4 * kMessageSize];
+  char escaped_tag[4 * kMessageSize];
+  EscapeControls(message, escaped_message);
+  std::strncpy(message, tag ? tag : "", kMessageSize - 1);  // the buffer is free again: reused for the tag
+  EscapeControls(message, escaped_tag);
+
   std::FILE* file = log_state.file;
   std::fprintf(file, "[%04d-%02d-%02d %02d:%02d:%02d] [%s] [%s] [%s] %s\n", now.tm_year + 1900, now.tm_mon + 1,
                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, kLevelNames[level], log_state.name,
-               tag ? tag : "", message);
+               escaped_tag, escaped_message);
   if (log_state.size_limit > 0 && std::ftell(file) >= log_state.size_limit - kWrapMargin) std::fseek(file, 0, SEEK_SET);
   std::fflush(file);
   return 0;
