@@ -10,6 +10,14 @@ using tolmara::console::CIniDocument;
 
 namespace {
 
+// A raw line as the settings reader sees it: trailing blanks (a second CR) do not count.
+std::string Significant(const std::string& line) {
+  const size_t end = line.find_last_not_of(" \t\r");
+  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
+
+bool IsBlank(const tolmara::console::CIniEntry& entry) { return entry.raw && Significant(entry.key).empty(); }
+
 bool SameSections(const CIniDocument& a, const CIniDocument& b) {
   if (a.sections().size() != b.sections().size()) return false;
   for (size_t n = 0; n < a.sections().size(); ++n) {
@@ -18,10 +26,13 @@ bool SameSections(const CIniDocument& a, const CIniDocument& b) {
     if (x.name != y.name) return false;
     size_t j = 0;
     for (const auto& entry : x.entries) {
-      if (entry.raw && entry.key.empty()) continue;  // blank lines may be normalised
-      while (j < y.entries.size() && y.entries[j].raw && y.entries[j].key.empty()) ++j;
+      if (IsBlank(entry)) continue;  // blank lines may be normalised
+      while (j < y.entries.size() && IsBlank(y.entries[j])) ++j;
       if (j == y.entries.size()) return false;
-      if (entry.raw != y.entries[j].raw || entry.key != y.entries[j].key || entry.value != y.entries[j].value)
+      const auto& other = y.entries[j];
+      if (entry.raw != other.raw) return false;
+      if (entry.raw ? Significant(entry.key) != Significant(other.key)
+                    : entry.key != other.key || entry.value != other.value)
         return false;
       ++j;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "runtime/txtlog_internal.h"
 #include "runtime/vantrel.h"
@@ -24,20 +25,18 @@ constexpr size_t kMessageSize = 1024;
 
 // Control characters become \xNN, so that one call always makes one line and
 // nothing from the network can forge a line or hide in the file.
-void EscapeControls(const char* text, char* escaped) {
+std::string EscapeControls(const char* text) {
   static constexpr char kDigits[] = "0123456789abcdef";
+  std::string escaped;
   for (; *text != '\0'; ++text) {
     const auto byte = static_cast<unsigned char>(*text);
     if (byte >= 0x20 && byte != 0x7F) {
-      *escaped++ = *text;
+      escaped += *text;
       continue;
     }
-    *escaped++ = '\\';
-    *escaped++ = 'x';
-    *escaped++ = kDigits[byte >> 4];
-    *escaped++ = kDigits[byte & 15];
+    escaped += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
   }
-  *escaped = '\0';
+  return escaped;
 }
 
 std::time_t SystemClock() { return std::time(nullptr); }
@@ -165,16 +164,13 @@ extern "C" int txtlog(int level, const char* tag, const char* format, ...) {
   std::vsnprintf(message, 1023, format, arguments);  // keeps at most 1022 characters
   va_end(arguments);
 
-  char escaped_message[4 * kMessageSize];
-  char escaped_tag[4 * kMessageSize];
-  EscapeControls(message, escaped_message);
-  std::strncpy(message, tag ? tag : "", kMessageSize - 1);  // the buffer is free again: reused for the tag
-  EscapeControls(message, escaped_tag);
+  const std::string escaped_message = EscapeControls(message);
+  const std::string escaped_tag = EscapeControls(tag ? tag : "");
 
   std::FILE* file = log_state.file;
   std::fprintf(file, "[%04d-%02d-%02d %02d:%02d:%02d] [%s] [%s] [%s] %s\n", now.tm_year + 1900, now.tm_mon + 1,
                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, kLevelNames[level], log_state.name,
-               escaped_tag, escaped_message);
+               escaped_tag.c_str(), escaped_message.c_str());
   if (log_state.size_limit > 0 && std::ftell(file) >= log_state.size_limit - kWrapMargin) std::fseek(file, 0, SEEK_SET);
   std::fflush(file);
   return 0;

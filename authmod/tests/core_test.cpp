@@ -5,6 +5,7 @@
 #include "authmod/last_error.h"
 #include "authmod/lookups.h"
 #include "authmod/module_instance.h"
+#include "authmod/module_settings.h"
 #include "runtime/vantrel.h"
 #include "testsupport/test_support.h"
 
@@ -46,6 +47,21 @@ TEST(ModuleCoreTest, EscapingDoublesEveryQuoteOnce) {
   const std::pair<const char*, const char*> cases[] = {
       {"o'brien", "o''brien"}, {"''", "''''"}, {"'", "''"}, {"a\\b%;", "a\\b%;"}, {"", ""}};
   for (const auto& [user, escaped] : cases) EXPECT_EQ(EscapeQuotes(user), escaped) << user;
+}
+
+TEST(ModuleCoreTest, TheLoggedConnectionStringHidesPasswords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Database=users.db;NoCreat=1", "Database=users.db;NoCreat=1"},
+      {"Server=db;UID=ops;PWD=hunter2", "Server=db;UID=ops;PWD=***"},
+      {"Server=db;password=hunter2;Port=5432", "Server=db;password=***;Port=5432"},
+      {" Pwd =hunter2", " Pwd =***"},
+      {"PWD={a;b}}c};Database=x", "PWD=***;Database=x"},
+      {"PWD={never closed;Database=x", "PWD=***"},
+      {"DSN=x;;PWD=;", "DSN=x;;PWD=***;"},
+      {"PasswordHint=kept;NoEquals;PWD", "PasswordHint=kept;NoEquals;PWD"},
+      {"", ""},
+  };
+  for (const auto& [connection, shown] : cases) EXPECT_EQ(RedactedConnectionString(connection), shown) << connection;
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ TEST_P(LookupsTest, NullValuesFollowEachLookupsRule) {
 
 TEST_P(LookupsTest, UnknownUserFailsWithTheNoCurrentRecordText) {
   EXPECT_EQ(Lookup(module_->get_pass, "nobody").result, -1);
-  EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - Unknown error 0x800A0BCD"));
+  // Anyone on the network can ask for an unknown user: a trace, never an error line.
+  EXPECT_TRUE(Logged("[DEBUG] [test] [db] recordset open fail - Unknown error 0x800A0BCD"));
+  EXPECT_FALSE(Logged("[ERR]"));
   EXPECT_EQ(module_->auth(handle_, "nobody", ""), -1);
   EXPECT_EQ(LastError(), "get_pass function error");
 }

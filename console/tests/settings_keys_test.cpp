@@ -203,6 +203,26 @@ TEST_F(SettingsKeysTest, OnlyAutostartChangedRewritesWithoutTheRestartQuestion) 
   EXPECT_FALSE(keys_.IsSettingsModified());
 }
 
+// The daemon's own settings and the client list are not the console's keys: a save keeps them, and keeps the file private.
+TEST_F(SettingsKeysTest, ASaveKeepsUnknownSectionsAndKeysAndTheOwnerOnlyMode) {
+  const std::string defaults = ReadFile(tolmara::testing::StagePath("tolmara.ini"));
+  std::string text = defaults;
+  text.insert(text.find("[Radius]\n") + 9, "RequireMessageAuthenticator = yes\nLogLevel = 7\n");
+  text += "\n[Clients]\nlab = 10.0.0.0/8\nnas1 = 192.0.2.7\n";
+  Open(text);
+  ::chmod(path_.c_str(), 0600);
+  pages_.radius.port_text = "1813";
+  boxes_.answers = {kIdNo};
+  ASSERT_TRUE(keys_.ApplySettings());
+  const std::string saved = ReadFile(path_);
+  EXPECT_NE(saved.find("Port = 1813\n"), std::string::npos) << saved;
+  for (const char* kept : {"RequireMessageAuthenticator = yes\n", "LogLevel = 7\n", "[Clients]\nlab = 10.0.0.0/8\nnas1 = 192.0.2.7\n"})
+    EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+  struct stat info {};
+  ::stat(path_.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_F(SettingsKeysTest, RestartStopsThenStartsAndReportsATakenPort) {
   Open(ReadFile(tolmara::testing::StagePath("tolmara.ini")));
   pages_.radius.port_text = "1813";

@@ -63,6 +63,9 @@ TEST_F(DaemonProcessTest, HoldsMutexAndPortUntilItsStopEventIsSet) {
 }
 
 TEST_F(DaemonProcessTest, HostsTheModuleWhichLogsItsSettingsIntoTheDaysFile) {
+  std::string settings = ReadFile(install_.Path("tolmara.ini"));
+  settings.insert(settings.find("[Radius]\n") + 9, "LogLevel = 7\n");  // the module's lines are at DEBUG
+  tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
   auto daemon = StartDaemon();
   ASSERT_TRUE(WaitUntil([&] { return Serving(); }, 5s)) << daemon->Stderr();
   ASSERT_EQ(NamedEvent::Set(names::kDaemonEvent), platform::EventOpenResult::kSet);

@@ -12,10 +12,9 @@ using tolmara::testing::WriteFile;
 
 class DaemonSettingsTest : public ::testing::Test {
  protected:
-  SettingsReading Read(const std::string& radius_section) {
-    WriteFile(dir_.File("tolmara.ini"), "[Radius]\n" + radius_section);
-    config_set_path(dir_.File("tolmara.ini").c_str());
-    return ReadDaemonSettings();
+  SettingsReading Read(const std::string& radius_section, const std::string& more = "[Clients]\nhere = 127.0.0.1\n") {
+    WriteFile(dir_.File("tolmara.ini"), "[Radius]\n" + radius_section + more);
+    return ReadDaemonSettings(dir_.File("tolmara.ini"));
   }
   TempDir dir_;
 };
@@ -65,6 +64,81 @@ TEST_F(DaemonSettingsTest, EmptySecretIsReported) {
   EXPECT_EQ(reading.settings.shared_secret, "");
   ASSERT_EQ(reading.warnings.size(), 1u);
   EXPECT_EQ(reading.warnings[0], "Radius/ShareSecret is empty");
+}
+
+TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
+  const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n");
+  EXPECT_TRUE(reading.warnings.empty());
+  EXPECT_EQ(reading.settings.require_message_authenticator, SignatureRule::kAuto);
+  EXPECT_EQ(reading.settings.log_level, 6);
+  EXPECT_EQ(reading.settings.log_max_size, 104857600);
+  EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/RequireMessageAuthenticator = auto",
+                                                         "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600"}));
+}
+
+TEST_F(DaemonSettingsTest, DaemonOnlySettingsAreCheckedAgainstTheirTable) {
+  const struct {
+    const char* line;
+    SignatureRule rule;
+    int level;
+    int max_size;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"RequireMessageAuthenticator = yes", SignatureRule::kAlways, 6, 104857600, nullptr},
+      {"RequireMessageAuthenticator = NO", SignatureRule::kNever, 6, 104857600, nullptr},
+      {"RequireMessageAuthenticator = maybe", SignatureRule::kAuto, 6, 104857600,
+       "Radius/RequireMessageAuthenticator is \"maybe\", not auto, yes or no; taken as auto"},
+      {"LogLevel = 7", SignatureRule::kAuto, 7, 104857600, nullptr},
+      {"LogLevel = warning", SignatureRule::kAuto, 4, 104857600, nullptr},
+      {"LogLevel = emerg", SignatureRule::kAuto, 0, 104857600, nullptr},
+      {"LogLevel = 8", SignatureRule::kAuto, 6, 104857600,
+       "Radius/LogLevel is \"8\", not a level from 0 to 7 or its name; taken as 6"},
+      {"LogLevel = none", SignatureRule::kAuto, 6, 104857600,
+       "Radius/LogLevel is \"none\", not a level from 0 to 7 or its name; taken as 6"},
+      {"LogMaxSize = 0", SignatureRule::kAuto, 6, 0, nullptr},
+      {"LogMaxSize = 2147483647", SignatureRule::kAuto, 6, 2147483647, nullptr},
+      {"LogMaxSize = 2147483648", SignatureRule::kAuto, 6, 104857600,
+       "Radius/LogMaxSize is \"2147483648\", not a byte count from 0 to 2147483647; taken as 104857600"},
+      {"LogMaxSize = -1", SignatureRule::kAuto, 6, 104857600,
+       "Radius/LogMaxSize is \"-1\", not a byte count from 0 to 2147483647; taken as 104857600"},
+  };
+  for (const auto& c : cases) {
+    const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n" + std::string(c.line) + "\n");
+    EXPECT_EQ(reading.settings.require_message_authenticator, c.rule) << c.line;
+    EXPECT_EQ(reading.settings.log_level, c.level) << c.line;
+    EXPECT_EQ(reading.settings.log_max_size, c.max_size) << c.line;
+    if (c.warning) EXPECT_EQ(reading.warnings, std::vector<std::string>{c.warning}) << c.line;
+    else EXPECT_TRUE(reading.warnings.empty()) << c.line;
+  }
+}
+
+TEST_F(DaemonSettingsTest, ClientListTakesAddressesAndRanges) {
+  const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n",
+                                       "[Clients]\nlab = 10.1.0.0/16\nnas1 = 192.0.2.7\nodd = 172.16.5.9/12\n"
+                                       "bad = 300.1.1.1\nworse = 10.0.0.0/33\nname = nas.example\n[Other]\nx = 1.2.3.4\n");
+  const ClientList& clients = reading.settings.clients;
+  EXPECT_TRUE(clients.restricted());
+  EXPECT_EQ(clients.size(), 3u);
+  const struct {
+    uint32_t address;
+    bool listed;
+  } cases[] = {{0x0A010203, true},  {0x0A020203, false}, {0xC0000207, true}, {0xC0000208, false},
+               {0xAC1F0001, true},  {0xAC200001, false}, {0x01020304, false}, {0x7F000001, false}};
+  for (const auto& c : cases) EXPECT_EQ(clients.Contains(c.address), c.listed) << std::hex << c.address;
+  EXPECT_EQ(reading.warnings.size(), 3u);
+  EXPECT_EQ(reading.warnings[0], "Clients/bad is \"300.1.1.1\", not an IPv4 address or range; left out");
+}
+
+TEST_F(DaemonSettingsTest, WithoutAClientListEveryoneIsAnsweredAndTheLogSaysSo) {
+  const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n", "");
+  EXPECT_FALSE(reading.settings.clients.restricted());
+  EXPECT_TRUE(reading.settings.clients.Contains(0x01020304));
+  EXPECT_EQ(reading.warnings, std::vector<std::string>{"no [Clients] section: requests from every address are answered"});
+
+  const SettingsReading empty = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n", "[Clients]\n; none yet\n");
+  EXPECT_TRUE(empty.settings.clients.restricted());
+  EXPECT_FALSE(empty.settings.clients.Contains(0x7F000001));
+  EXPECT_EQ(empty.warnings, std::vector<std::string>{"[Clients] lists no address: every request is dropped"});
 }
 
 }  // namespace

@@ -52,6 +52,25 @@ TEST_F(TxtlogTest, WritesTheLineFormat) {
   EXPECT_EQ(ReadFile(SingleFile()), "[2008-06-04 09:37:03] [ERR] [srv] [db] db open fail - x\n");
 }
 
+TEST_F(TxtlogTest, OneCallIsOneLineWithControlCharactersEscaped) {
+  const std::string forged = "bob\n[2008-06-04 09:37:03] [INFO] [srv] [radius] Access-Accept for admin";
+  EXPECT_EQ(txtlog(6, "radius", "Access-Reject for %s", forged.c_str()), 0);
+  EXPECT_EQ(txtlog(6, "ta\ng", "cr\r tab\t esc\x1b del\x7f bell\a %s", "\xe4\xb8\xad back\\slash"), 0);
+  EXPECT_EQ(ReadFile(SingleFile()),
+            "[2008-06-04 09:37:03] [INFO] [srv] [radius] Access-Reject for bob\\x0a[2008-06-04 09:37:03] [INFO] [srv] "
+            "[radius] Access-Accept for admin\n"
+            "[2008-06-04 09:37:03] [INFO] [srv] [ta\\x0ag] cr\\x0d tab\\x09 esc\\x1b del\\x7f bell\\x07 "
+            "\xe4\xb8\xad back\\slash\n");
+}
+
+TEST_F(TxtlogTest, ANewFileIsForItsOwnerOnly) {
+  ::umask(0022);
+  txtlog(6, "t", "x");
+  struct stat info {};
+  ASSERT_EQ(::stat(SingleFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(TxtlogTest, ThresholdDropsHigherLevelsWithoutTouchingTheFile) {
   txtlog_level(3);
   EXPECT_EQ(txtlog(7, "t", "dropped"), 0);
