@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev fonts-noto-cjk xvfb xauth
   mariadb-server odbc-mariadb postgresql odbc-postgresql
   tdsodbc odbc-mdbtools
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

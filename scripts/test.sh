@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds plainly and with AddressSanitizer + UndefinedBehaviorSanitizer and runs
-# every test in both. Installs the packages it needs first.
+# every test in both, then runs every fuzz target briefly on its corpus and its
+# regression inputs. Installs the packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,3 +11,5 @@ for preset in plain sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)"
 done
+echo "== fuzz targets =="
+bash scripts/fuzz.sh 20
