@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/settings_keys.h"
+#include "runtime/blanks.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::authmod {
@@ -44,9 +45,8 @@ constexpr SettingRow kRows[] = {
 constexpr int kDebug = 7;
 constexpr int kAdoDefaultTimeout = 15;
 
-bool IsPasswordKey(std::string key) {
-  const size_t begin = key.find_first_not_of(" \t");
-  key = begin == std::string::npos ? std::string() : key.substr(begin, key.find_last_not_of(" \t") - begin + 1);
+bool IsPasswordKey(std::string_view key_part) {
+  const std::string key(runtime::TrimBlanks(key_part));
   return ::strcasecmp(key.c_str(), "PWD") == 0 || ::strcasecmp(key.c_str(), "Password") == 0;
 }
 

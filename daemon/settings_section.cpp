@@ -3,18 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/blanks.h"
+
 namespace tolmara::daemon {
-namespace {
-
-constexpr char kBlanks[] = " \t\r\n";
-
-std::string Trimmed(const std::string& text) {
-  const size_t begin = text.find_first_not_of(kBlanks);
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
-}
-
-}  // namespace
 
 SectionEntries ReadSectionEntries(const std::string& path, const std::string& section) {
   SectionEntries result;
@@ -23,8 +14,7 @@ SectionEntries ReadSectionEntries(const std::string& path, const std::string& se
   bool inside = false;
   char buffer[1024];  // a longer line is read in pieces, as the library's reader does
   while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-    std::string line(buffer, std::strlen(buffer));
-    line.erase(line.find_last_not_of(kBlanks) + 1);
+    const std::string line(runtime::TrimBlanksRight(buffer));
     if (!line.empty() && line.front() == '[' && line.back() == ']') {
       // Any header ends the open section, even one naming the same section again.
       inside = !inside && line.compare(1, section.size(), section) == 0 && line.size() >= section.size() + 2 &&
@@ -34,7 +24,8 @@ SectionEntries ReadSectionEntries(const std::string& path, const std::string& se
     }
     const size_t equals = line.find('=');
     if (inside && equals != std::string::npos)
-      result.entries.emplace_back(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)));
+      result.entries.emplace_back(runtime::TrimBlanks(std::string_view(line).substr(0, equals)),
+                                  runtime::TrimBlanks(std::string_view(line).substr(equals + 1)));
   }
   std::fclose(file);
   return result;
