@@ -67,6 +67,8 @@ bool Daemon::Start() {
   ApplyLogSettings();
   for (const std::string& setting : reading.in_force) txtlog(kInfo, kTag, "%s", setting.c_str());
   for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
+  if (settings_.clients.restricted())
+    txtlog(kInfo, kTag, "answering the %zu listed client addresses and ranges only", settings_.clients.size());
   guards_ = std::make_unique<RequestGuards>(settings_.clients);
 
   module_ = ModuleHost::Load(install_dir_, &error);

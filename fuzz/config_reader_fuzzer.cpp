@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(value, 0x5A, sizeof value);
     const int length = config_file_get(path.c_str(), lookup[0], lookup[1], value);
     if (length < 0 || length > 1022) std::abort();
-    if (length > 0 && std::strlen(value) > static_cast<size_t>(length) + 0 && value[length] != '\0') std::abort();
+    if (length > 0 && value[length] != '\0') std::abort();
   }
   (void)tolmara::daemon::ReadDaemonSettings(path);
   return 0;
