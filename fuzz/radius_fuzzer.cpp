@@ -1,5 +1,6 @@
 // Any datagram through the packet parser and the access handler, on a stand-in
-// module that knows alice (password "alice-secret") and carol (no password).
+// module that knows alice (password "alice-secret", which is also every value
+// she has, a challenge password included) and carol (no password).
 // An answer is always a well-formed packet that starts with a valid signature.
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +41,9 @@ DaemonSettings MakeSettings(uint8_t choice) {
   settings.port = 1812;
   settings.shared_secret = kSecret;
   settings.auth_method = choice & 1 ? AuthMethod::kChap : AuthMethod::kPap;
-  settings.enable_class = settings.enable_ip_address = (choice & 2) != 0;
+  settings.enable_class = settings.enable_ip_address = settings.enable_mobile = (choice & 2) != 0;
+  settings.enable_challenge = (choice & 128) != 0;
+  settings.global_reply = "Enter the code";
   settings.require_message_authenticator =
       choice & 4 ? SignatureRule::kAuto : (choice & 8 ? SignatureRule::kAlways : SignatureRule::kNever);
   AddressRange loopback{};
@@ -62,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string datagram(reinterpret_cast<const char*>(data + 1), size - 1);
   const DaemonSettings settings = MakeSettings(choice);
   RequestGuards guards(settings.clients);
-  AccessHandler handler(settings, kStubModule, nullptr, guards);
+  ChallengeStore challenges;
+  AccessHandler handler(settings, kStubModule, nullptr, guards, challenges);
   const Peer peer{choice & 32 ? 0x7F000001u : 0x0A000001u, 40000};
 
   if (choice & 64) {

@@ -1,6 +1,8 @@
 // The access handler's steps on a stand-in module that counts its calls.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 #include <thread>
 
@@ -49,7 +51,8 @@ class AccessHandlerTest : public ::testing::Test {
 
   DaemonSettings settings_;
   RequestGuards guards_{ClientList::Everyone()};
-  AccessHandler handler_{settings_, kStubModule, nullptr, guards_};
+  ChallengeStore challenges_;
+  AccessHandler handler_{settings_, kStubModule, nullptr, guards_, challenges_};
 };
 
 constexpr int kAccept = radius_code::kAccessAccept, kReject = radius_code::kAccessReject, kDropped = 0;
@@ -127,11 +130,34 @@ TEST_F(AccessHandlerTest, StatusServerIsAnsweredOnlyWhenSigned) {
   EXPECT_EQ(module_calls, 0);
 }
 
+// The stand-in's challenge password for alice is her password again.
+TEST_F(AccessHandlerTest, AChallengeIsSignedFirstLikeEveryAnswerAndItsStateMayStandOnce) {
+  settings_.enable_challenge = true;
+  const std::string first = handler_.Handle(
+      Request(radius_code::kAccessRequest, 20, {{attribute::kUserName, "alice"}, Password("alice-secret", 20)}, false),
+      kPeer);
+  const std::optional<ParsedPacket> challenge = ParseRadiusPacket(first);
+  ASSERT_TRUE(challenge);
+  EXPECT_EQ(challenge->code(), radius_code::kAccessChallenge);
+  EXPECT_EQ(challenge->ValueOffset(attribute::kMessageAuthenticator), kHeaderSize + 2);
+  const std::string state(*challenge->Find(attribute::kState));
+
+  const RadiusAttribute state_attribute{attribute::kState, state};
+  EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 21,
+                           {{attribute::kUserName, "alice"}, Password("alice-secret", 21), state_attribute,
+                            state_attribute},
+                           false)),
+            kDropped);
+  EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 22,
+                           {{attribute::kUserName, "alice"}, Password("alice-secret", 22), state_attribute}, false)),
+            kAccept);
+}
+
 TEST_F(AccessHandlerTest, ClientsOutsideTheListAreDroppedAndCounted) {
   AddressRange lab{};
   ASSERT_TRUE(ParseAddressRange("10.0.0.0/8", &lab));
   RequestGuards guards(ClientList::Only({lab}));
-  AccessHandler handler(settings_, kStubModule, nullptr, guards);
+  AccessHandler handler(settings_, kStubModule, nullptr, guards, challenges_);
   const std::string request = Request(radius_code::kAccessRequest, 12, {{attribute::kUserName, "alice"}, Password("alice-secret", 12)});
   EXPECT_TRUE(handler.Handle(request, kPeer).empty());
   EXPECT_TRUE(handler.Handle(request, Peer{0x0B000001, 1}).empty());
