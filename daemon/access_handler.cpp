@@ -9,7 +9,7 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr char kTag[] = "radius";
-constexpr int kInfo = 6, kDebug = 7;
+constexpr int kWarning = 4, kInfo = 6, kDebug = 7;
 constexpr int kValueBuffer = 256;
 constexpr int kLongValueBuffer = 2049;
 constexpr size_t kMessageAuthenticatorValue = 16;
@@ -68,9 +68,11 @@ std::optional<Credentials> DecodeCredentials(const ParsedPacket& request, std::s
 }
 
 std::string AccessHandler::Drop(DropReason reason, const ParsedPacket* request, const Peer& peer) {
-  guards_.drops.Count(reason);
-  txtlog(kDebug, kTag, "request %d from %s dropped: %s", request ? request->identifier() : -1, PeerText(peer).c_str(),
-         DropReasonText(reason));
+  // The first of each kind is worth a warning; the rest are counted and traced only,
+  // so that a flood cannot fill the log.
+  const bool first = guards_.drops.Count(reason);
+  txtlog(first ? kWarning : kDebug, kTag, "request %d from %s dropped: %s%s", request ? request->identifier() : -1,
+         PeerText(peer).c_str(), DropReasonText(reason), first ? " (further ones are counted)" : "");
   return {};
 }
 

@@ -22,7 +22,10 @@ const char* DropReasonText(DropReason reason);
 
 class DropCounters {
  public:
-  void Count(DropReason reason) { counts_[static_cast<size_t>(reason)].fetch_add(1, std::memory_order_relaxed); }
+  // True for the first drop for REASON since start.
+  bool Count(DropReason reason) {
+    return counts_[static_cast<size_t>(reason)].fetch_add(1, std::memory_order_relaxed) == 0;
+  }
   uint64_t Get(DropReason reason) const { return counts_[static_cast<size_t>(reason)].load(std::memory_order_relaxed); }
   // "unknown client 3, malformed 1" for the reasons that occurred; empty when none did.
   std::string Summary() const;

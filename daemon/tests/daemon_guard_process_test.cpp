@@ -169,6 +169,9 @@ TEST_F(DaemonGuardTest, OnlyListedClientsAreAnsweredAndTheOthersAreCounted) {
   StopDaemon();
   const std::string log = ReadFile(LogPath());
   EXPECT_TRUE(Has(log, "[INFO] [tolmarad] [daemon] requests dropped: unknown client ")) << log;
+  EXPECT_TRUE(Has(log, "[WARNING] [tolmarad] [radius] request ")) << log;
+  EXPECT_EQ(log.find("dropped: unknown client (further ones are counted)"),
+            log.rfind("dropped: unknown client (further ones are counted)"));
   EXPECT_FALSE(Has(log, "no [Clients] section"));
 
   WriteFile(install_.Path("tolmara.ini"), ReadFile(install_.Path("tolmara.ini")) + "loopback = 127.0.0.1\n");
