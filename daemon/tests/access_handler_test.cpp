@@ -4,7 +4,9 @@
 #include <optional>
 
 #include <cstring>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "daemon/access_handler.h"
 #include "daemon/radius_crypto.h"
@@ -175,6 +177,28 @@ TEST_F(AccessHandlerTest, ARetransmissionGetsTheSameAnswerWithoutTheModule) {
   EXPECT_EQ(module_calls, calls);
   EXPECT_FALSE(handler_.Handle(request, Peer{kPeer.address, 40001}).empty()) << "another port is another request";
   EXPECT_GT(module_calls, calls);
+}
+
+// Worker threads each have a handler of their own and share the guards.
+TEST_F(AccessHandlerTest, HandlersOnSeveralThreadsShareTheGuards) {
+  std::vector<std::thread> workers;
+  std::atomic<int> right{0};
+  for (int worker = 0; worker < 4; ++worker)
+    workers.emplace_back([&, worker] {
+      AccessHandler handler(settings_, kStubModule, nullptr, guards_, challenges_);
+      for (int n = 0; n < 200; ++n) {
+        const uint8_t id = static_cast<uint8_t>(n);
+        const bool good = n % 2 == 0;
+        const std::string answer = handler.Handle(
+            Request(radius_code::kAccessRequest, id,
+                    {{attribute::kUserName, "alice"}, Password(good ? "alice-secret" : "wrong", id)}, n % 3 == 0),
+            Peer{0x0A000000u + static_cast<uint32_t>(worker), static_cast<uint16_t>(1000 + n)});
+        if (!answer.empty() && answer[0] == (good ? kAccept : kReject)) ++right;
+      }
+    });
+  for (std::thread& worker : workers) worker.join();
+  // Each worker's client signs its first request, so only its 67 signed ones (n % 3 == 0) are answered.
+  EXPECT_EQ(right.load(), 4 * 67);
 }
 
 }  // namespace
