@@ -22,14 +22,18 @@ size_t DuplicateCache::Hash::operator()(const RequestKey& key) const {
   return std::hash<std::string_view>()(std::string_view(bytes, sizeof bytes));
 }
 
-DuplicateCache::DuplicateCache(size_t capacity, Now now)
-    : capacity_(capacity), now_(now), entries_(16, Hash{std::random_device()() * 0x9E3779B97F4A7C15ull}) {}
+DuplicateCache::DuplicateCache(size_t capacity, Now now, size_t answer_bytes)
+    : capacity_(capacity), now_(now), answer_budget_(answer_bytes), entries_(16, Hash{std::random_device()() * 0x9E3779B97F4A7C15ull}) {}
 
 void DuplicateCache::ForgetOld(Clock::time_point now) {
-  while (!order_.empty() && (order_.size() > capacity_ || now - order_.front().second >= kLifetime)) {
+  while (!order_.empty() && (order_.size() > capacity_ || answer_bytes_ > answer_budget_ ||
+                              now - order_.front().second >= kLifetime)) {
     const auto& [key, since] = order_.front();
     auto found = entries_.find(key);
-    if (found != entries_.end() && found->second.since == since) entries_.erase(found);
+    if (found != entries_.end() && found->second.since == since) {
+      answer_bytes_ -= found->second.answer.size();
+      entries_.erase(found);
+    }
     order_.pop_front();
   }
 }
@@ -53,13 +57,15 @@ DuplicateCache::Seen DuplicateCache::Claim(const RequestKey& key, std::string* a
 void DuplicateCache::Complete(const RequestKey& key, std::string answer) {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = entries_.find(key);
-  if (found == entries_.end()) return;  // pushed out meanwhile
+  if (found == entries_.end() || found->second.answered) return;  // pushed out meanwhile
   if (answer.empty()) {
     entries_.erase(found);
     return;
   }
+  answer_bytes_ += answer.size();
   found->second.answer = std::move(answer);
   found->second.answered = true;
+  ForgetOld(now_());
 }
 
 }  // namespace tolmara::daemon

@@ -1,7 +1,7 @@
 // Answers already given, by source, identifier and request authenticator
 // (RFC 5080 2.2.2), so a retransmission is answered again without the
-// database. Safe for several threads; at most CAPACITY entries, the oldest
-// leaving first, each kept for LIFETIME.
+// database. Safe for several threads; at most CAPACITY entries holding at most
+// kAnswerBytes of answers, the oldest leaving first, each kept for kLifetime.
 #pragma once
 #include <array>
 #include <chrono>
@@ -30,8 +30,9 @@ class DuplicateCache {
   using Now = Clock::time_point (*)();
   static constexpr std::chrono::seconds kLifetime{30};
   static constexpr size_t kCapacity = 32768;
+  static constexpr size_t kAnswerBytes = 16 * 1024 * 1024;  // a challenge's prompt makes answers of up to 2 KB
 
-  explicit DuplicateCache(size_t capacity = kCapacity, Now now = Clock::now);
+  explicit DuplicateCache(size_t capacity = kCapacity, Now now = Clock::now, size_t answer_bytes = kAnswerBytes);
 
   enum class Seen { kNew, kInProgress, kAnswered };
   // kNew: KEY is now the caller's, who must Complete it. kAnswered: *ANSWER holds the answer.
@@ -53,6 +54,8 @@ class DuplicateCache {
 
   const size_t capacity_;
   const Now now_;
+  const size_t answer_budget_;
+  size_t answer_bytes_ = 0;
   std::mutex lock_;
   std::unordered_map<RequestKey, Entry, Hash> entries_;
   std::deque<std::pair<RequestKey, Clock::time_point>> order_;  // claims, oldest first

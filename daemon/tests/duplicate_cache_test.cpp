@@ -44,6 +44,17 @@ TEST(DuplicateCacheTest, ADroppedRequestIsForgottenAndTheOldestLeaveFirst) {
   EXPECT_EQ(cache.Claim(Key(1), &answer), DuplicateCache::Seen::kNew) << "pushed out by the capacity";
 }
 
+TEST(DuplicateCacheTest, AnswersStayWithinTheirByteBudget) {
+  DuplicateCache cache(100, FakeNow, 2500);
+  std::string answer;
+  for (uint8_t id = 1; id <= 3; ++id) {
+    ASSERT_EQ(cache.Claim(Key(id), &answer), DuplicateCache::Seen::kNew);
+    cache.Complete(Key(id), std::string(1000, 'a'));
+  }
+  EXPECT_EQ(cache.Claim(Key(1), &answer), DuplicateCache::Seen::kNew) << "the oldest went to make room";
+  EXPECT_EQ(cache.Claim(Key(3), &answer), DuplicateCache::Seen::kAnswered);
+}
+
 TEST(DuplicateCacheTest, ThreadsShareItSafely) {
   DuplicateCache cache(1000);
   std::vector<std::thread> threads;
