@@ -71,8 +71,9 @@ TEST_P(LookupsTest, EmptyColumnSettingGivesTheDatabasesSyntaxError) {
   EXPECT_EQ(Lookup(module_->get_class, "alice").result, -1);
   EXPECT_TRUE(Logged("[DEBUG] [test] [db] classinfo sql - select  from users where username='alice'"));
   if (GetParam() == Backend::kPostgreSql) {
-    // PostgreSQL takes an empty select list: the row has no column to read.
-    EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - Unknown error 0x800A0BCD"));
+    // PostgreSQL takes an empty select list: the row has no column to read, which
+    // the layer reports like no row at all, a trace since unknown users do the same.
+    EXPECT_TRUE(Logged("[DEBUG] [test] [db] recordset open fail - Unknown error 0x800A0BCD"));
     return;
   }
   EXPECT_TRUE(Logged("[ERR] [test] [db] recordset open fail - IDispatch error #3092"));

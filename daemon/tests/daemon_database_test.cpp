@@ -145,7 +145,10 @@ TEST_P(DaemonDatabaseTest, InjectionNamesGetAccessRejectWithPapAndChap) {
   const std::string escapes =
       GetParam() == Backend::kPostgreSql ? ";ConnSettings=set standard_conforming_strings to off" : "";
   for (const char* method : {"pap", "chap"}) {
-    auto daemon = StartDaemon({{"AuthMethod = pap", std::string("AuthMethod = ") + method}}, escapes);
+    // The statements are logged at DEBUG.
+    auto daemon = StartDaemon(
+        {{"AuthMethod = pap", std::string("AuthMethod = ") + method}, {"[Radius]\n", "[Radius]\nLogLevel = 7\n"}},
+        escapes);
     const char* password_attribute = std::string(method) == "pap" ? "User-Password" : "CHAP-Password";
     for (const auto& [user, password] : kInjections) {
       const std::string request =
