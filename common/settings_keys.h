@@ -21,6 +21,7 @@ inline constexpr const char kEnableIPAddr[] = "EnableIPAddr";
 inline constexpr const char kRequireMessageAuthenticator[] = "RequireMessageAuthenticator";
 inline constexpr const char kLogLevel[] = "LogLevel";
 inline constexpr const char kLogMaxSize[] = "LogMaxSize";
+inline constexpr const char kThreads[] = "Threads";
 }  // namespace radius
 
 namespace adocfg {

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "common/tolmara_names.h"
-#include "daemon/access_handler.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::daemon {
@@ -71,23 +70,25 @@ bool Daemon::Start() {
     txtlog(kInfo, kTag, "answering the %zu listed client addresses and ranges only", settings_.clients.size());
   guards_ = std::make_unique<RequestGuards>(settings_.clients);
 
-  module_ = ModuleHost::Load(install_dir_, &error);
+  module_ = ModuleLibrary::Load(install_dir_, &error);
   if (!module_) return Fail(error);
 
   socket_ = RadiusSocket::Bind(settings_.port, &error);
   if (!socket_) return Fail(error);
-  txtlog(kInfo, kTag, "started, RADIUS on UDP port %d", settings_.port);
+  workers_ = std::make_unique<WorkerPool>(settings_, *module_, *socket_, *guards_, challenges_);
+  if (!workers_->Start(settings_.threads, &error)) return Fail(error);
+  txtlog(kInfo, kTag, "started, RADIUS on UDP port %d, %d worker threads", settings_.port, settings_.threads);
   if (challenges_.lifetime() != ChallengeStore::kLifetime)
     txtlog(kWarning, kTag, "challenges expire after %lld ms (TOLMARA_CHALLENGE_LIFETIME_MS)",
            static_cast<long long>(challenges_.lifetime().count()));
   return true;
 }
 
+// The workers answer the requests; this thread only waits to be told to stop.
 void Daemon::Serve() {
-  AccessHandler access(settings_, module_->module(), module_->handle(), *guards_, challenges_);
-  pollfd watched[] = {{stop_->wait_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {socket_->fd(), POLLIN, 0}};
+  pollfd watched[] = {{stop_->wait_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
   for (;;) {
-    if (::poll(watched, 3, -1) < 0 && errno != EINTR) return;
+    if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
     if ((watched[0].revents & POLLIN) && stop_->IsSet()) {
       txtlog(kInfo, kTag, "stop event set, stopping");
       return;
@@ -96,9 +97,6 @@ void Daemon::Serve() {
       txtlog(kInfo, kTag, "stop signal received, stopping");
       return;
     }
-    if (watched[2].revents & POLLIN) socket_->AnswerPending([&](const std::string& datagram, uint32_t address, uint16_t port) {
-        return access.Handle(datagram, Peer{address, port});
-      });
   }
 }
 
@@ -106,6 +104,7 @@ int Daemon::Run() {
   SetUpRuntime();
   if (!Start()) return 1;
   Serve();
+  workers_.reset();
   if (const std::string drops = guards_->drops.Summary(); !drops.empty())
     txtlog(kInfo, kTag, "requests dropped: %s", drops.c_str());
   socket_.reset();

@@ -10,6 +10,7 @@
 #include "daemon/request_guards.h"
 #include "daemon/radius_socket.h"
 #include "daemon/stop_signals.h"
+#include "daemon/worker_pool.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
 
@@ -33,11 +34,12 @@ class Daemon {
   StopSignals signals_;
   std::unique_ptr<platform::NamedMutex> alive_;
   std::unique_ptr<platform::NamedEvent> stop_;
-  std::unique_ptr<ModuleHost> module_;
-  std::unique_ptr<RadiusSocket> socket_;
   DaemonSettings settings_;
   ChallengeStore challenges_;
   std::unique_ptr<RequestGuards> guards_;
+  std::unique_ptr<ModuleLibrary> module_;
+  std::unique_ptr<RadiusSocket> socket_;
+  std::unique_ptr<WorkerPool> workers_;
 };
 
 }  // namespace tolmara::daemon

@@ -1,6 +1,9 @@
 #include "daemon/daemon_settings.h"
 
+#include <sched.h>
 #include <strings.h>
+
+#include <algorithm>
 
 #include "common/secret_protection.h"
 #include "common/settings_keys.h"
@@ -61,6 +64,22 @@ bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
   return false;
 }
 
+// The processors this process may run on.
+int Cores() {
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
+  return std::clamp(CPU_COUNT(&usable), 1, kMostThreads);
+}
+
+// Worker threads: a count, or "cores" for one per processor this process may use.
+bool ParseThreads(const std::string& text, DaemonSettings* settings) {
+  long long number = 0;
+  if (::strcasecmp(text.c_str(), "cores") == 0) return settings->threads = Cores(), true;
+  if (!ParseNumber(text, kMostThreads, &number) || number < 1) return false;
+  settings->threads = static_cast<int>(number);
+  return true;
+}
+
 // The daemon's own settings beyond the console's keys: a missing or empty value
 // takes the default, a bad one is reported and takes the default too.
 struct DaemonOnlySetting {
@@ -75,6 +94,7 @@ constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
     {kRadius, keys::kRequireMessageAuthenticator, "auto", "auto, yes or no", ParseSignatureRule},
     {kRadius, keys::kLogLevel, "6", "a level from 0 to 7 or its name", ParseLogLevel},
     {kRadius, keys::kLogMaxSize, "104857600", "a byte count from 0 to 2147483647", ParseLogMaxSize},
+    {kRadius, keys::kThreads, "cores", "a number from 1 to 256 or cores", ParseThreads},
 };
 
 void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {

@@ -29,7 +29,10 @@ struct DaemonSettings {
   int log_level = 6;
   int log_max_size = 100 * 1024 * 1024;  // wrap point of a day's file: it never grows past this
   ClientList clients = ClientList::Everyone();
+  int threads = 1;  // worker threads, each with its own module instance
 };
+
+inline constexpr int kMostThreads = 256;
 
 struct SettingsReading {
   DaemonSettings settings;

@@ -6,7 +6,7 @@
 
 namespace tolmara::daemon {
 
-std::unique_ptr<ModuleHost> ModuleHost::Load(const std::string& install_dir, std::string* error) {
+std::unique_ptr<ModuleLibrary> ModuleLibrary::Load(const std::string& install_dir, std::string* error) {
   const std::string path = install_dir + "/" + names::kModuleLibrary;
   // Never unloaded: the ODBC driver manager it brings keeps pooled connections
   // until the process ends.
@@ -22,18 +22,21 @@ std::unique_ptr<ModuleHost> ModuleHost::Load(const std::string& install_dir, std
     ::dlclose(library);
     return nullptr;
   }
-  mod_handle handle = descriptor->init();
-  if (handle == nullptr) {
-    *error = std::string("module init failed: ") + descriptor->get_error();
-    ::dlclose(library);
-    return nullptr;
-  }
-  return std::unique_ptr<ModuleHost>(new ModuleHost(library, descriptor, handle));
+  return std::unique_ptr<ModuleLibrary>(new ModuleLibrary(library, descriptor));
 }
 
-ModuleHost::~ModuleHost() {
-  descriptor_->destroy(handle_);
-  ::dlclose(library_);
+ModuleLibrary::~ModuleLibrary() { ::dlclose(library_); }
+
+std::unique_ptr<ModuleHost> ModuleHost::Create(const ModuleLibrary& library, std::string* error) {
+  const mod_desc& module = library.module();
+  mod_handle handle = module.init();
+  if (handle == nullptr) {
+    *error = std::string("module init failed: ") + module.get_error();
+    return nullptr;
+  }
+  return std::unique_ptr<ModuleHost>(new ModuleHost(&module, handle));
 }
+
+ModuleHost::~ModuleHost() { descriptor_->destroy(handle_); }
 
 }  // namespace tolmara::daemon

@@ -1,5 +1,5 @@
-// The authentication module loaded from the installation directory, with one
-// instance created after the settings path and the log are in place.
+// The authentication module loaded once from the installation directory, and
+// its instances: one per worker, each made and released on the thread that uses it.
 #pragma once
 #include <memory>
 #include <string>
@@ -8,12 +8,29 @@
 
 namespace tolmara::daemon {
 
+class ModuleLibrary {
+ public:
+  // Loads <dir>/libdrusket.so and asks for its descriptor. Null with *error on failure.
+  static std::unique_ptr<ModuleLibrary> Load(const std::string& install_dir, std::string* error);
+  ~ModuleLibrary();
+
+  const mod_desc& module() const { return *descriptor_; }
+
+  ModuleLibrary(const ModuleLibrary&) = delete;
+  ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+
+ private:
+  ModuleLibrary(void* library, const mod_desc* descriptor) : library_(library), descriptor_(descriptor) {}
+  void* library_;
+  const mod_desc* descriptor_;
+};
+
 class ModuleHost {
  public:
-  // Loads <dir>/libdrusket.so, asks for its descriptor and creates an instance.
-  // Null with *error (the module's own text where it gave one) on failure.
-  static std::unique_ptr<ModuleHost> Load(const std::string& install_dir, std::string* error);
-  ~ModuleHost();  // destroys the instance and unloads the module
+  // Calls init; the settings path and the log must be in place. Null with *error
+  // (the module's own text, read on this thread) on failure.
+  static std::unique_ptr<ModuleHost> Create(const ModuleLibrary& library, std::string* error);
+  ~ModuleHost();  // destroys the instance
 
   const mod_desc& module() const { return *descriptor_; }
   mod_handle handle() const { return handle_; }
@@ -22,9 +39,7 @@ class ModuleHost {
   ModuleHost& operator=(const ModuleHost&) = delete;
 
  private:
-  ModuleHost(void* library, const mod_desc* descriptor, mod_handle handle)
-      : library_(library), descriptor_(descriptor), handle_(handle) {}
-  void* library_;
+  ModuleHost(const mod_desc* descriptor, mod_handle handle) : descriptor_(descriptor), handle_(handle) {}
   const mod_desc* descriptor_;
   mod_handle handle_;
 };

@@ -28,33 +28,18 @@ std::unique_ptr<RadiusSocket> RadiusSocket::Bind(int port, std::string* error) {
   return std::unique_ptr<RadiusSocket>(new RadiusSocket(fd));
 }
 
-bool RadiusSocket::Receive(std::string* datagram, std::string* peer) {
+bool RadiusSocket::Receive(Inbox& inbox) {
   char packet[4096];
-  sockaddr_in from{};
-  socklen_t from_length = sizeof from;
-  const ssize_t got =
-      ::recvfrom(fd_, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &from_length);
+  socklen_t peer_length = sizeof inbox.peer;
+  const ssize_t got = ::recvfrom(fd_, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&inbox.peer),
+                                 &peer_length);
   if (got < 0) return false;
-  datagram->assign(packet, static_cast<size_t>(got));
-  peer->assign(reinterpret_cast<const char*>(&from), from_length);
+  inbox.datagram.assign(packet, static_cast<size_t>(got));
   return true;
 }
 
-void RadiusSocket::Send(const std::string& datagram, const std::string& peer) {
-  ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(peer.data()),
-           static_cast<socklen_t>(peer.size()));
-}
-
-uint32_t RadiusSocket::PeerAddress(const std::string& peer) {
-  sockaddr_in from{};
-  std::memcpy(&from, peer.data(), std::min(peer.size(), sizeof from));
-  return ntohl(from.sin_addr.s_addr);
-}
-
-uint16_t RadiusSocket::PeerPort(const std::string& peer) {
-  sockaddr_in from{};
-  std::memcpy(&from, peer.data(), std::min(peer.size(), sizeof from));
-  return ntohs(from.sin_port);
+void RadiusSocket::Send(const std::string& datagram, const sockaddr_in& peer) {
+  ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
 }
 
 RadiusSocket::~RadiusSocket() { ::close(fd_); }

@@ -1,5 +1,8 @@
-// The UDP socket on which the daemon answers RADIUS, bound on all addresses.
+// The UDP socket on which the daemon answers RADIUS, bound on all addresses and
+// shared by the workers.
 #pragma once
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,16 +15,23 @@ class RadiusSocket {
   // console's port test fails while the daemon runs. Null with *error on failure.
   static std::unique_ptr<RadiusSocket> Bind(int port, std::string* error);
 
+  // One worker's receiving end, reused from datagram to datagram.
+  struct Inbox {
+    std::string datagram;
+    sockaddr_in peer{};
+  };
+
   int fd() const { return fd_; }
-  // Answers every datagram waiting with what ANSWER(datagram, source address,
-  // source port) makes of it (nothing when empty); address and port in host byte order.
+  // Answers one waiting datagram with what ANSWER(datagram, source address,
+  // source port) makes of it (nothing when empty), address and port in host
+  // byte order; false when none was waiting. One at a time, so that a worker
+  // looks at its stop flag between datagrams however fast they come.
   template <typename Answer>
-  void AnswerPending(Answer&& answer) {
-    std::string datagram, peer;
-    while (Receive(&datagram, &peer)) {
-      const std::string response = answer(datagram, PeerAddress(peer), PeerPort(peer));
-      if (!response.empty()) Send(response, peer);
-    }
+  bool AnswerOne(Inbox& inbox, Answer&& answer) {
+    if (!Receive(inbox)) return false;
+    const std::string response = answer(inbox.datagram, ntohl(inbox.peer.sin_addr.s_addr), ntohs(inbox.peer.sin_port));
+    if (!response.empty()) Send(response, inbox.peer);
+    return true;
   }
 
   ~RadiusSocket();
@@ -30,10 +40,8 @@ class RadiusSocket {
 
  private:
   explicit RadiusSocket(int fd) : fd_(fd) {}
-  bool Receive(std::string* datagram, std::string* peer);
-  static uint32_t PeerAddress(const std::string& peer);
-  static uint16_t PeerPort(const std::string& peer);
-  void Send(const std::string& datagram, const std::string& peer);
+  bool Receive(Inbox& inbox);
+  void Send(const std::string& datagram, const sockaddr_in& peer);
   int fd_;
 };
 

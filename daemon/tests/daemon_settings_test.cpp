@@ -73,7 +73,8 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   EXPECT_EQ(reading.settings.log_level, 6);
   EXPECT_EQ(reading.settings.log_max_size, 104857600);
   EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/RequireMessageAuthenticator = auto",
-                                                         "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600"}));
+                                                         "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600",
+                                                         "Radius/Threads = cores"}));
 }
 
 TEST_F(DaemonSettingsTest, DaemonOnlySettingsAreCheckedAgainstTheirTable) {
@@ -139,6 +140,23 @@ TEST_F(DaemonSettingsTest, WithoutAClientListEveryoneIsAnsweredAndTheLogSaysSo) 
   EXPECT_TRUE(empty.settings.clients.restricted());
   EXPECT_FALSE(empty.settings.clients.Contains(0x7F000001));
   EXPECT_EQ(empty.warnings, std::vector<std::string>{"[Clients] lists no address: every request is dropped"});
+}
+
+TEST_F(DaemonSettingsTest, ThreadsDefaultToOnePerCoreAndBadCountsAreReported) {
+  const std::string head = "Port = 1812\nShareSecret = A291E051F1342EA6499A\n";
+  const int cores = Read(head).settings.threads;
+  EXPECT_GE(cores, 1);
+  EXPECT_EQ(Read(head + "Threads = cores\n").settings.threads, cores);
+  EXPECT_TRUE(Read(head + "Threads =\n").warnings.empty());
+  EXPECT_EQ(Read(head + "Threads = 1\n").settings.threads, 1);
+  EXPECT_EQ(Read(head + "Threads = 256\n").settings.threads, 256);
+  for (const char* bad : {"0", "257", "-2", "4x", "1e3", "99999999999", "\x01", "two"}) {
+    const SettingsReading reading = Read(head + "Threads = " + bad + "\n");
+    EXPECT_EQ(reading.settings.threads, cores) << bad;
+    EXPECT_EQ(reading.warnings, std::vector<std::string>{std::string("Radius/Threads is \"") + bad +
+                                                         "\", not a number from 1 to 256 or cores; taken as cores"})
+        << bad;
+  }
 }
 
 }  // namespace
