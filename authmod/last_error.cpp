@@ -6,7 +6,7 @@
 namespace tolmara::authmod {
 namespace {
 
-char last_error_text[1024];
+thread_local char last_error_text[1024];
 
 }  // namespace
 
@@ -16,8 +16,9 @@ void set_last_error(const char* message) {
 }
 
 void set_errno_error(int error_number) {
+  char text[256];
+  set_last_error(::strerror_r(error_number, text, sizeof text));
   errno = error_number;
-  set_last_error(std::strerror(error_number));
 }
 
 const char* last_error() { return last_error_text; }

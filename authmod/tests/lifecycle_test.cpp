@@ -1,7 +1,11 @@
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "module_fixture.h"
 
@@ -92,6 +96,46 @@ TEST_F(LifecycleTest, LastErrorStaysUntilTheNextFailure) {
   EXPECT_EQ(LastError(), "password dismatch") << "a success clears nothing";
   EXPECT_EQ(module_->auth(handle_, "nobody", "x"), -1);
   EXPECT_EQ(LastError(), "get_pass function error");
+}
+
+// A host with a worker per instance: each thread makes its own instance, and
+// get_error right after a failed call gives the reason for that thread's call,
+// whatever the other threads are failing with at the same moment.
+TEST_F(LifecycleTest, EachThreadReadsTheLastErrorOfItsOwnCall) {
+  const struct {
+    const char* user;
+    const char* password;  // null: a call with a null user instead
+    std::string expected;
+  } kinds[] = {
+      {"alice", "wrong", "password dismatch"},
+      {"nobody", "x", "get_pass function error"},
+      {nullptr, "x", std::strerror(EINVAL)},
+      {"o'brien", "irish", "password dismatch"},
+  };
+  constexpr int kRounds = 150;
+  std::atomic<int> wrong_texts{0}, wrong_values{0}, instances{0};
+  std::latch all_ready(std::size(kinds));
+  std::vector<std::thread> workers;
+  for (const auto& kind : kinds) {
+    workers.emplace_back([&, kind] {
+      mod_handle own = module_->init();
+      all_ready.arrive_and_wait();
+      if (own == nullptr) return;
+      ++instances;
+      char buffer[64];
+      for (int round = 0; round < kRounds; ++round) {
+        if (module_->auth(own, kind.user, kind.password) != -1 || module_->get_error() != kind.expected) ++wrong_texts;
+        std::memset(buffer, 0, sizeof buffer);
+        if (module_->get_pass(own, "alice", buffer, sizeof buffer) != 12 || std::strcmp(buffer, "Secret-Pass1") != 0)
+          ++wrong_values;
+      }
+      module_->destroy(own);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(instances, static_cast<int>(std::size(kinds)));
+  EXPECT_EQ(wrong_texts, 0);
+  EXPECT_EQ(wrong_values, 0);
 }
 
 }  // namespace
