@@ -1,0 +1,41 @@
+// A RADIUS client on a plain UDP socket for the tests that time or flood the
+// daemon: signed PAP requests, answers checked against the request they answer.
+#pragma once
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "daemon/radius_packet.h"
+
+namespace tolmara::daemon {
+
+class RawRadiusClient {
+ public:
+  RawRadiusClient(int port, std::string secret);
+  ~RawRadiusClient();
+
+  // Sends an Access-Request with a Message-Authenticator; its identifier.
+  uint8_t SendPap(const std::string& user, const std::string& password);
+  // The next answer within TIMEOUT whose authenticator proves it answers a request
+  // of ours (which it names), or nothing. A forged or garbled answer counts as none.
+  struct Answer {
+    uint8_t code;
+    uint8_t identifier;
+    RadiusPacket packet;
+  };
+  std::optional<Answer> Receive(std::chrono::milliseconds timeout);
+  int garbled() const { return garbled_; }
+
+  RawRadiusClient(const RawRadiusClient&) = delete;
+  RawRadiusClient& operator=(const RawRadiusClient&) = delete;
+
+ private:
+  int fd_;
+  std::string secret_;
+  uint8_t next_identifier_ = 0;
+  std::map<uint8_t, Authenticator> pending_;  // request authenticators by identifier
+  int garbled_ = 0;
+};
+
+}  // namespace tolmara::daemon
