@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Access-Requests per second of the staged daemon, driven by radclient -p 32 with
+# 256 distinct requests for a 1,000-user SQLite table (Class and framed address
+# on: four lookups per Access-Accept), for PAP and for CHAP. In the same run, and
+# interleaved with it, the same load against two references:
+#   - the same daemon at Threads = 1;
+#   - a floor: the same daemon with the stand-in module that answers without a
+#     database, which is what radclient, loopback and our packet path cost.
+# Prints the median rate of each and the ratios.
+#
+#   cmake --build --preset plain --target tolmarad drusket tolmara_standin_module
+#   bash bench/radius_bench.sh [RUNS (default 5)] [REPEATS of the 256 requests per run (default 40)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-5}
+repeats=${2:-40}
+stage=build/stage
+standin=build/lib/libtolmara_standin_module.so
+for need in "$stage/tolmarad" "$stage/libdrusket.so" "$standin"; do
+  [ -e "$need" ] || { echo "missing $need: build with the plain preset first (see the top of $0)" >&2; exit 1; }
+done
+command -v radclient >/dev/null || { echo "radclient missing (freeradius-utils)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/tolmara-radius-bench-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One user table for every daemon: user0001..user1000, password "<user>-secret"
+# (the stand-in's rule, so both answer the same requests alike).
+{
+  echo "CREATE TABLE users (username TEXT PRIMARY KEY, password TEXT, class TEXT, reply TEXT,"
+  echo "  challenge TEXT, mobile INTEGER, ipaddr TEXT, ipmask TEXT);"
+  echo "BEGIN;"
+  for n in $(seq 1 1000); do
+    user=$(printf 'user%04d' "$n")
+    echo "INSERT INTO users VALUES ('$user', '$user-secret', 'class-$user', NULL, NULL, NULL,"
+    echo "  '10.$((n / 256)).$((n % 256)).1', '255.255.255.0');"
+  done
+  echo "COMMIT;"
+} | sqlite3 "$work/users.db"
+
+# 256 distinct requests, users spread over the table; PAP and CHAP files.
+for method in pap chap; do
+  attribute=$([ "$method" = pap ] && echo User-Password || echo CHAP-Password)
+  for n in $(seq 0 255); do
+    user=$(printf 'user%04d' $(((n * 389) % 1000 + 1)))
+    printf 'User-Name = "%s", %s = "%s-secret"\n\n' "$user" "$attribute" "$user"
+  done >"$work/requests-$method"
+done
+
+port=$((20000 + RANDOM % 20000))
+declare -A port_of
+# Lays out a copy of the stage and starts its daemon: NAME METHOD THREADS MODULE
+start_daemon() {
+  local name=$1 method=$2 threads=$3 module=$4 dir="$work/$1"
+  mkdir -p "$dir" "$work/objects-$name"
+  cp "$stage/tolmarad" "$stage/libvantrel.so" "$stage/tolmara.ini" "$dir/"
+  cp "$module" "$dir/libdrusket.so"
+  cp "$work/users.db" "$dir/users.db"
+  while ss -Hlun "sport = :$port" | grep -q .; do port=$((port + 1)); done
+  sed -i -e "s/^Port = .*/Port = $port/" -e "s/^AuthMethod = .*/AuthMethod = $method/" \
+    -e "s/^EnableClass = .*/EnableClass = 1/" -e "s/^EnableIPAddr = .*/EnableIPAddr = 1/" \
+    -e "s/^\[Radius\]$/[Radius]\nThreads = $threads/" "$dir/tolmara.ini"
+  TOLMARA_OBJECT_DIR="$work/objects-$name" "$dir/tolmarad" >"$work/$name.out" 2>&1 &
+  pids+=($!)
+  port_of[$name]=$port
+  port=$((port + 1))
+}
+
+cores=$(nproc)
+configs=()
+for method in pap chap; do
+  # "ours" runs the default (one worker per core); a separate Threads = 2 only
+  # where that is not the same.
+  start_daemon "$method-ours" "$method" "$cores" "$stage/libdrusket.so"
+  start_daemon "$method-t1" "$method" 1 "$stage/libdrusket.so"
+  [ "$cores" -eq 2 ] || start_daemon "$method-t2" "$method" 2 "$stage/libdrusket.so"
+  start_daemon "$method-floor" "$method" "$cores" "$standin"
+  configs+=("$method-ours" "$method-t1" "$method-floor")
+  [ "$cores" -eq 2 ] || configs+=("$method-t2")
+done
+
+ask() {  # NAME REQUESTS-FILE COUNT: radclient's summary
+  radclient -q -s -p 32 -c "$3" -t 2 -r 3 -f "$2" "127.0.0.1:${port_of[$1]}" auth testing123 2>&1 || true
+}
+for name in "${configs[@]}"; do  # ready, and warmed (connection pool, page cache)
+  for _ in $(seq 50); do
+    ask "$name" "$work/requests-${name%%-*}" 1 | grep -q 'Accepted *: 256' && break
+    sleep 0.2
+  done
+done
+
+declare -A rates
+total=$((256 * repeats))
+for run in $(seq 1 "$runs"); do
+  for name in "${configs[@]}"; do
+    began=$EPOCHREALTIME
+    summary=$(ask "$name" "$work/requests-${name%%-*}" "$repeats")
+    ended=$EPOCHREALTIME
+    accepted=$(sed -n 's/.*Accepted *: *//p' <<<"$summary")
+    if [ "$accepted" != "$total" ]; then
+      echo "run $run, $name: $accepted of $total accepted" >&2
+      echo "$summary" >&2
+    fi
+    rates[$name]+="$(awk -v n="$total" -v a="$began" -v b="$ended" 'BEGIN { printf "%.0f", n / (b - a) }') "
+  done
+done
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "Access-Requests per second, median of $runs interleaved runs of $total requests each"
+echo "(radclient -p 32; $cores cores; Threads default = $cores; the machine may be shared)"
+printf '%-6s %12s %12s %12s %12s %9s %9s\n' method ours Threads=1 Threads=2 floor T2/T1 ours/floor
+for method in pap chap; do
+  ours=$(median "${rates[$method-ours]}")
+  t1=$(median "${rates[$method-t1]}")
+  t2=$(median "${rates[$method-$([ "$cores" -eq 2 ] && echo ours || echo t2)]}")
+  floor=$(median "${rates[$method-floor]}")
+  printf '%-6s %12.0f %12.0f %12.0f %12.0f %9.2f %9.2f\n' "$method" "$ours" "$t1" "$t2" "$floor" \
+    "$(awk -v a="$t2" -v b="$t1" 'BEGIN { print a / b }')" "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')"
+done
+for name in "${configs[@]}"; do echo "  $name: ${rates[$name]}"; done
