@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,14 @@ int Copy(const std::string& value, char* buffer, int size) {
   return static_cast<int>(value.size());
 }
 
+// With a file "standin.refuse-init" in the current directory, only the first init succeeds.
 mod_handle Init() {
+  static std::atomic<int> made{0};
+  if (::access("standin.refuse-init", F_OK) == 0 && made.load() > 0) {
+    std::strcpy(last_error, "init refused");
+    return nullptr;
+  }
+  ++made;
   Journal("init");
   return new mod_cell{std::this_thread::get_id()};
 }

@@ -188,6 +188,19 @@ TEST_F(WorkersTest, AFloodDoesNotKeepTheDaemonFromStopping) {
   }
 }
 
+// A worker whose instance cannot be made stops the start: the reason is that
+// worker's own, and the instances the others made are destroyed again.
+TEST_F(WorkersTest, AnInstanceThatCannotBeMadeEndsTheStartCleanly) {
+  UseStandInModule();
+  tolmara::testing::WriteFile(install_.Path("standin.refuse-init"), "");
+  SetRadius("Threads", "3");
+  Process daemon(install_.Path("tolmarad"));
+  EXPECT_EQ(daemon.Wait(10s), 1);
+  EXPECT_NE(daemon.Stderr().find("module init failed: init refused"), std::string::npos) << daemon.Stderr();
+  EXPECT_FALSE(platform::NamedMutex::Exists(names::kDaemonMutex));
+  ExpectEachInstanceDestroyedOnItsOwnThread(1);
+}
+
 // What radclient -x printed, as one line per answer: the user asked about, the
 // answer's code and its attributes, in the order the requests were sent.
 std::vector<std::string> AnswersFromRadclient(const std::string& output) {
