@@ -77,7 +77,7 @@ bool Daemon::Start() {
   if (!socket_) return Fail(error);
   workers_ = std::make_unique<WorkerPool>(settings_, *module_, *socket_, *guards_, challenges_);
   if (!workers_->Start(settings_.threads, &error)) return Fail(error);
-  txtlog(kInfo, kTag, "started, RADIUS on UDP port %d, %d worker threads", settings_.port, settings_.threads);
+  txtlog(kInfo, kTag, "started, RADIUS on UDP port %d, Threads = %d", settings_.port, settings_.threads);
   if (challenges_.lifetime() != ChallengeStore::kLifetime)
     txtlog(kWarning, kTag, "challenges expire after %lld ms (TOLMARA_CHALLENGE_LIFETIME_MS)",
            static_cast<long long>(challenges_.lifetime().count()));
