@@ -6,11 +6,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
+# ThreadSanitizer's memory layout does not fit kernels that randomise mmap with
+# more than 28 bits; its tests then run without address randomisation.
+tsan_launcher=()
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
+  tsan_launcher=(setarch "$(uname -m)" -R)
+fi
+
 for preset in plain sanitize tsan; do
   echo "== $preset build =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)"
+  launcher=()
+  [ "$preset" = tsan ] && launcher=("${tsan_launcher[@]}")
+  "${launcher[@]}" ctest --preset "$preset" -j "$(nproc)"
 done
 echo "== fuzz targets =="
 bash scripts/fuzz.sh 20
