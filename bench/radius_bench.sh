@@ -6,7 +6,8 @@
 #   - the same daemon at Threads = 1;
 #   - a floor: the same daemon with the stand-in module that answers without a
 #     database, which is what radclient, loopback and our packet path cost.
-# Prints the median rate of each and the ratios.
+# Prints the median rate of each and the ratios, and the daemon's processor time
+# per request, which a machine shared with other work disturbs less.
 #
 #   cmake --build --preset plain --target tolmarad drusket tolmara_standin_module
 #   bash bench/radius_bench.sh [RUNS (default 5)] [REPEATS of the 256 requests per run (default 40)]
@@ -55,7 +56,7 @@ for method in pap chap; do
 done
 
 port=$((20000 + RANDOM % 20000))
-declare -A port_of
+declare -A port_of pid_of
 # Lays out a copy of the stage and starts its daemon: NAME METHOD THREADS MODULE
 start_daemon() {
   local name=$1 method=$2 threads=$3 module=$4 dir="$work/$1"
@@ -69,6 +70,7 @@ start_daemon() {
     -e "s/^\[Radius\]$/[Radius]\nThreads = $threads/" "$dir/tolmara.ini"
   TOLMARA_OBJECT_DIR="$work/objects-$name" "$dir/tolmarad" >"$work/$name.out" 2>&1 &
   pids+=($!)
+  pid_of[$name]=$!
   port_of[$name]=$port
   port=$((port + 1))
 }
@@ -96,19 +98,27 @@ for name in "${configs[@]}"; do  # ready, and warmed (connection pool, page cach
   done
 done
 
-declare -A rates
+# The daemon's processor time (user and system, all threads) in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/${pid_of[$1]}/stat"; }
+tick_us=$((1000000 / $(getconf CLK_TCK)))
+
+declare -A rates cpu_costs
 total=$((256 * repeats))
 for run in $(seq 1 "$runs"); do
   for name in "${configs[@]}"; do
+    ticks_before=$(cpu_ticks "$name")
     began=$EPOCHREALTIME
     summary=$(ask "$name" "$work/requests-${name%%-*}" "$repeats")
     ended=$EPOCHREALTIME
+    ticks_after=$(cpu_ticks "$name")
     accepted=$(sed -n 's/.*Accepted *: *//p' <<<"$summary")
     if [ "$accepted" != "$total" ]; then
       echo "run $run, $name: $accepted of $total accepted" >&2
       echo "$summary" >&2
     fi
     rates[$name]+="$(awk -v n="$total" -v a="$began" -v b="$ended" 'BEGIN { printf "%.0f", n / (b - a) }') "
+    cpu_costs[$name]+="$(awk -v n="$total" -v t="$((ticks_after - ticks_before))" -v us="$tick_us" \
+      'BEGIN { printf "%.1f", t * us / n }') "
   done
 done
 
@@ -125,4 +135,17 @@ for method in pap chap; do
   printf '%-6s %12.0f %12.0f %12.0f %12.0f %9.2f %9.2f\n' "$method" "$ours" "$t1" "$t2" "$floor" \
     "$(awk -v a="$t2" -v b="$t1" 'BEGIN { print a / b }')" "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')"
 done
+echo
+echo "The daemon's own processor time per Access-Request (microseconds, all threads; a figure"
+echo "that a busy machine disturbs less than the rates), median of the same runs"
+printf '%-6s %12s %12s %12s %16s\n' method ours Threads=1 floor "ours - floor"
+for method in pap chap; do
+  ours=$(median "${cpu_costs[$method-ours]}")
+  t1=$(median "${cpu_costs[$method-t1]}")
+  floor=$(median "${cpu_costs[$method-floor]}")
+  printf '%-6s %12.1f %12.1f %12.1f %16.1f\n' "$method" "$ours" "$t1" "$floor" \
+    "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a - b }')"
+done
+echo
+echo "Each run (requests per second):"
 for name in "${configs[@]}"; do echo "  $name: ${rates[$name]}"; done
