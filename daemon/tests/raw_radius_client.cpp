@@ -5,9 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <random>
-
 #include "daemon/radius_crypto.h"
+#include "radius_requests.h"
 
 namespace tolmara::daemon {
 
@@ -23,19 +22,13 @@ RawRadiusClient::RawRadiusClient(int port, std::string secret)
 RawRadiusClient::~RawRadiusClient() { ::close(fd_); }
 
 uint8_t RawRadiusClient::SendPap(const std::string& user, const std::string& password) {
-  static thread_local std::mt19937 random{std::random_device{}()};
-  RadiusPacket request;
-  request.code = radius_code::kAccessRequest;
-  request.identifier = next_identifier_++;
-  for (uint8_t& byte : request.authenticator) byte = static_cast<uint8_t>(random());
-  request.attributes = {{attribute::kMessageAuthenticator, std::string(16, '\0')},
-                        {attribute::kUserName, user},
-                        {attribute::kUserPassword, HideUserPassword(password, request.authenticator, secret_)}};
-  std::string datagram = SerialiseRadiusPacket(request);
-  datagram.replace(kHeaderSize + 2, 16, HmacMd5(secret_, datagram));
-  pending_[request.identifier] = request.authenticator;
+  const uint8_t identifier = next_identifier_++;
+  const std::string datagram =
+      testing::Request(radius_code::kAccessRequest, identifier,
+                       {{attribute::kUserName, user}, testing::Password(password, identifier)});
+  pending_[identifier] = testing::AuthenticatorOf(identifier);
   ::send(fd_, datagram.data(), datagram.size(), 0);
-  return request.identifier;
+  return identifier;
 }
 
 std::optional<RawRadiusClient::Answer> RawRadiusClient::Receive(std::chrono::milliseconds timeout) {
@@ -47,21 +40,22 @@ std::optional<RawRadiusClient::Answer> RawRadiusClient::Receive(std::chrono::mil
     char bytes[4096];
     const ssize_t got = ::recv(fd_, bytes, sizeof bytes, 0);
     if (got <= 0) continue;
-    std::string datagram(bytes, static_cast<size_t>(got));
-    std::optional<RadiusPacket> packet = ParseRadiusPacket(datagram);
-    const auto request = packet ? pending_.find(packet->identifier) : pending_.end();
+    const std::string datagram(bytes, static_cast<size_t>(got));
+    const std::optional<ParsedPacket> packet = ParseRadiusPacket(datagram);
+    const auto request = packet ? pending_.find(packet->identifier()) : pending_.end();
     if (request == pending_.end()) {
       ++garbled_;
       continue;
     }
-    std::string signed_part = datagram;
-    signed_part.replace(4, 16, reinterpret_cast<const char*>(request->second.data()), 16);
-    if (Md5(signed_part + secret_) != datagram.substr(4, 16)) {
+    const std::string_view whole = packet->bytes();
+    const Digest expected = Md5({whole.substr(0, 4), request->second, whole.substr(20), secret_});
+    if (View(expected) != packet->authenticator()) {
       ++garbled_;
       continue;
     }
     pending_.erase(request);
-    return Answer{packet->code, packet->identifier, std::move(*packet)};
+    const std::optional<std::string_view> class_value = packet->Find(attribute::kClass);
+    return Answer{packet->code(), packet->identifier(), class_value ? std::string(*class_value) : std::string()};
   }
 }
 

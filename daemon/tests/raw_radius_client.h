@@ -15,14 +15,14 @@ class RawRadiusClient {
   RawRadiusClient(int port, std::string secret);
   ~RawRadiusClient();
 
-  // Sends an Access-Request with a Message-Authenticator; its identifier.
+  // Sends a signed Access-Request; its identifier.
   uint8_t SendPap(const std::string& user, const std::string& password);
   // The next answer within TIMEOUT whose authenticator proves it answers a request
   // of ours (which it names), or nothing. A forged or garbled answer counts as none.
   struct Answer {
     uint8_t code;
     uint8_t identifier;
-    RadiusPacket packet;
+    std::string class_value;  // empty when the answer has no Class
   };
   std::optional<Answer> Receive(std::chrono::milliseconds timeout);
   int garbled() const { return garbled_; }
@@ -34,7 +34,7 @@ class RawRadiusClient {
   int fd_;
   std::string secret_;
   uint8_t next_identifier_ = 0;
-  std::map<uint8_t, Authenticator> pending_;  // request authenticators by identifier
+  std::map<uint8_t, std::string> pending_;  // request authenticators by identifier
   int garbled_ = 0;
 };
 

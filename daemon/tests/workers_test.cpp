@@ -107,8 +107,7 @@ TEST_F(WorkersTest, ASlowLookupHoldsOnlyItsOwnWorker) {
     slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent));
     EXPECT_EQ(answer->code, right ? radius_code::kAccessAccept : radius_code::kAccessReject) << user;
     if (right) {
-      const std::string* klass = answer->packet.Find(attribute::kClass);
-      EXPECT_TRUE(klass && *klass == "class-" + user) << user;
+      EXPECT_EQ(answer->class_value, "class-" + user);
     }
   }
   EXPECT_EQ(Journal().find("slow sleep5000 done"), std::string::npos) << "the other answers came while it was pending";
