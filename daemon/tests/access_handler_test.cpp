@@ -15,7 +15,7 @@
 namespace tolmara::daemon {
 namespace {
 
-int module_calls = 0;
+std::atomic<int> module_calls{0};  // the stub is called from several threads at once
 
 int StubLookup(mod_handle, const char* user, char* buffer, int size) {
   ++module_calls;
