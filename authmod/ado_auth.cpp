@@ -6,7 +6,6 @@ namespace tolmara::authmod {
 namespace {
 
 constexpr char kTag[] = "db";
-constexpr int kError = 3, kDebug = 7;
 // The pool may hold a few connections that one restart of the server killed.
 constexpr int kAttemptsOnLostConnections = 4;
 
@@ -15,7 +14,7 @@ void LogDiagnostics(std::string diagnostics) {
   if (diagnostics.empty()) return;
   for (char& c : diagnostics)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  txtlog(kDebug, kTag, "db diagnostics - %s", diagnostics.c_str());
+  txtlog(TXTLOG_DEBUG, kTag, "db diagnostics - %s", diagnostics.c_str());
 }
 
 }  // namespace
@@ -24,7 +23,7 @@ bool AdoAuth::prepare_connection() {
   try {
     connection_ = factory_.CreateConnection(ado::kConnectionProgId);
   } catch (const ado::ComError& error) {
-    txtlog(kError, kTag, "ADODB.Connection create fail");
+    txtlog(TXTLOG_ERR, kTag, "ADODB.Connection create fail");
     LogDiagnostics(error.Description());
     return false;
   }
@@ -33,7 +32,7 @@ bool AdoAuth::prepare_connection() {
     if (!settings_.connection_string.empty()) connection_->put_ConnectionString(settings_.connection_string);
     connection_->put_ConnectionTimeout(settings_.ConnectionTimeout());
   } catch (const ado::ComError& error) {
-    txtlog(kError, kTag, "db open fail - %s", com_error_text(error).c_str());
+    txtlog(TXTLOG_ERR, kTag, "db open fail - %s", com_error_text(error).c_str());
     return false;
   }
   ComposePrefixes();
@@ -51,14 +50,14 @@ void AdoAuth::ComposePrefixes() {
 
 bool AdoAuth::open_connection() {
   if (!connection_) {
-    txtlog(kError, kTag, "db open fail - %s", ado::ComErrorText(ado::E_POINTER).c_str());
+    txtlog(TXTLOG_ERR, kTag, "db open fail - %s", ado::ComErrorText(ado::E_POINTER).c_str());
     return false;
   }
   try {
     connection_->Open("", "", "", -1);
     return true;
   } catch (const ado::ComError& error) {
-    txtlog(kError, kTag, "db open fail");
+    txtlog(TXTLOG_ERR, kTag, "db open fail");
     LogDiagnostics(error.Description());
     return false;
   }
@@ -68,7 +67,7 @@ void AdoAuth::close_connection() {
   try {
     if (connection_ && connection_->State() != ado::kStateClosed) connection_->Close();
   } catch (const ado::ComError& error) {
-    txtlog(kError, kTag, "db close fail - %s", com_error_text(error).c_str());
+    txtlog(TXTLOG_ERR, kTag, "db close fail - %s", com_error_text(error).c_str());
   }
 }
 
@@ -99,20 +98,20 @@ bool AdoAuth::run_single_value_query(const std::string& statement, const std::st
         return true;
       }
       if (attempt < kAttemptsOnLostConnections && connection_ && connection_->Lost()) {
-        txtlog(kDebug, kTag, "db connection lost - opening another");
+        txtlog(TXTLOG_DEBUG, kTag, "db connection lost - opening another");
         close_connection();
         if (open_connection()) continue;
         return false;
       }
       // No row is an unknown user, which anyone on the network can ask for: not an error.
-      const int level = error.Error() == ado::kNoCurrentRecord ? kDebug : kError;
+      const int level = error.Error() == ado::kNoCurrentRecord ? TXTLOG_DEBUG : TXTLOG_ERR;
       txtlog(level, kTag, "recordset open fail - %s", com_error_text(error).c_str());
       LogDiagnostics(error.Description());
       try {
         if (!recordset) throw ado::ComError(ado::E_POINTER);
         recordset->Close();
       } catch (const ado::ComError& close_error) {
-        txtlog(kError, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
+        txtlog(TXTLOG_ERR, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
       }
       return false;
     }

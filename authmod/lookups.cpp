@@ -11,7 +11,6 @@ namespace tolmara::authmod {
 namespace {
 
 constexpr char kTag[] = "db";
-constexpr int kError = 3, kDebug = 7;
 
 }  // namespace
 
@@ -34,14 +33,14 @@ int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char*
   // name as a bound parameter, since quoting alone is not safe on every server.
   const std::string logged = module.prefix(kind.prefix) + "'" + EscapeQuotes(user) + "'";
   if (logged.size() > kLongestStatement) {
-    txtlog(kError, kTag, "sql too long - %zu characters, at most %zu", logged.size(), kLongestStatement);
+    txtlog(TXTLOG_ERR, kTag, "sql too long - %zu characters, at most %zu", logged.size(), kLongestStatement);
     return -1;
   }
   if (!module.open_connection()) {
     set_last_error("db connect fail");
     return -1;
   }
-  txtlog(kDebug, kTag, kind.log_format, logged.c_str());
+  txtlog(TXTLOG_DEBUG, kTag, kind.log_format, logged.c_str());
   std::string value;
   const bool found = module.run_single_value_query(module.prefix(kind.prefix) + "?", user, &value, kind.null_is_empty);
   module.close_connection();

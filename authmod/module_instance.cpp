@@ -27,7 +27,7 @@ mod_handle CreateModuleInstance(ado::ObjectFactory& factory) {
     set_last_error("init ado object failed!");
     return nullptr;
   }
-  txtlog(7, "AuthAdo", "init ok");
+  txtlog(TXTLOG_DEBUG, "AuthAdo", "init ok");
   return cell;
 }
 

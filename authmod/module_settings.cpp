@@ -42,7 +42,6 @@ constexpr SettingRow kRows[] = {
     {keys::kQueryPassSQL, keys::query::kDefaultQuery, "QueryPassSQL.DefaultQuery=%s", &ModuleSettings::default_query},
 };
 
-constexpr int kDebug = 7;
 constexpr int kAdoDefaultTimeout = 15;
 
 bool IsPasswordKey(std::string_view key_part) {
@@ -91,7 +90,7 @@ ModuleSettings ReadModuleSettings() {
   for (const SettingRow& row : kRows) {
     char value[1024] = {};
     if (config_get(row.section, row.key, value) != 0) settings.*row.member = value;
-    txtlog(kDebug, "config", row.log_format, row.holds_password ? RedactedConnectionString(value).c_str() : value);
+    txtlog(TXTLOG_DEBUG, "config", row.log_format, row.holds_password ? RedactedConnectionString(value).c_str() : value);
   }
   return settings;
 }

@@ -9,7 +9,6 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr char kTag[] = "radius";
-constexpr int kWarning = 4, kInfo = 6, kDebug = 7;
 constexpr int kValueBuffer = 256;
 constexpr int kLongValueBuffer = 2049;
 constexpr size_t kMessageAuthenticatorValue = 16;
@@ -71,7 +70,7 @@ std::string AccessHandler::Drop(DropReason reason, const ParsedPacket* request, 
   // The first of each kind is worth a warning; the rest are counted and traced only,
   // so that a flood cannot fill the log.
   const bool first = guards_.drops.Count(reason);
-  txtlog(first ? kWarning : kDebug, kTag, "request %d from %s dropped: %s%s", request ? request->identifier() : -1,
+  txtlog(first ? TXTLOG_WARNING : TXTLOG_DEBUG, kTag, "request %d from %s dropped: %s%s", request ? request->identifier() : -1,
          PeerText(peer).c_str(), DropReasonText(reason), first ? " (further ones are counted)" : "");
   return {};
 }
@@ -127,7 +126,7 @@ std::string AccessHandler::AnswerAccessRequest(const ParsedPacket& request, cons
   const char* problem = "";
   const std::optional<Credentials> credentials = DecodeCredentials(request, settings_.shared_secret, &problem);
   if (!credentials) {
-    txtlog(kDebug, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
+    txtlog(TXTLOG_DEBUG, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
     return Drop(DropReason::kBadAttribute, &request, peer);
   }
   return Sign(Decide(request, *credentials, peer), request);
@@ -141,12 +140,12 @@ RadiusPacket AccessHandler::Decide(const ParsedPacket& request, const Credential
   response.code = DecideCode(credentials, AddressText(peer), &response, &reason);
   if (response.code == radius_code::kAccessAccept) {
     AddReplyValues(user, &response);
-    txtlog(kInfo, kTag, "Access-Accept for %s", user.c_str());
+    txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s", user.c_str());
   } else if (response.code == radius_code::kAccessChallenge) {
-    txtlog(kInfo, kTag, "Access-Challenge for %s", user.c_str());
+    txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s", user.c_str());
   } else {
     response.code = radius_code::kAccessReject;
-    txtlog(kInfo, kTag, "Access-Reject for %s: %s", user.c_str(), reason.c_str());
+    txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s: %s", user.c_str(), reason.c_str());
   }
   return response;
 }

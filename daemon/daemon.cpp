@@ -15,7 +15,6 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr char kTag[] = "daemon";
-constexpr int kInfo = 6, kWarning = 4, kError = 3;
 constexpr mode_t kLogDirectoryMode = 0700;  // the log names users and clients
 
 }  // namespace
@@ -27,7 +26,7 @@ Daemon::Daemon(std::string install_dir)
 
 bool Daemon::Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", names::kDaemonProgram, message.c_str());
-  txtlog(kError, kTag, "%s", message.c_str());
+  txtlog(TXTLOG_ERR, kTag, "%s", message.c_str());
   return false;
 }
 
@@ -64,10 +63,10 @@ bool Daemon::Start() {
   if (!reading.fatal.empty()) return Fail(reading.fatal);
   settings_ = reading.settings;
   ApplyLogSettings();
-  for (const std::string& setting : reading.in_force) txtlog(kInfo, kTag, "%s", setting.c_str());
-  for (const std::string& warning : reading.warnings) txtlog(kWarning, kTag, "%s", warning.c_str());
+  for (const std::string& setting : reading.in_force) txtlog(TXTLOG_INFO, kTag, "%s", setting.c_str());
+  for (const std::string& warning : reading.warnings) txtlog(TXTLOG_WARNING, kTag, "%s", warning.c_str());
   if (settings_.clients.restricted())
-    txtlog(kInfo, kTag, "answering the %zu listed client addresses and ranges only", settings_.clients.size());
+    txtlog(TXTLOG_INFO, kTag, "answering the %zu listed client addresses and ranges only", settings_.clients.size());
   guards_ = std::make_unique<RequestGuards>(settings_.clients);
 
   module_ = ModuleLibrary::Load(install_dir_, &error);
@@ -77,9 +76,9 @@ bool Daemon::Start() {
   if (!socket_) return Fail(error);
   workers_ = std::make_unique<WorkerPool>(settings_, *module_, *socket_, *guards_, challenges_);
   if (!workers_->Start(settings_.threads, &error)) return Fail(error);
-  txtlog(kInfo, kTag, "started, RADIUS on UDP port %d, Threads = %d", settings_.port, settings_.threads);
+  txtlog(TXTLOG_INFO, kTag, "started, RADIUS on UDP port %d, Threads = %d", settings_.port, settings_.threads);
   if (challenges_.lifetime() != ChallengeStore::kLifetime)
-    txtlog(kWarning, kTag, "challenges expire after %lld ms (TOLMARA_CHALLENGE_LIFETIME_MS)",
+    txtlog(TXTLOG_WARNING, kTag, "challenges expire after %lld ms (TOLMARA_CHALLENGE_LIFETIME_MS)",
            static_cast<long long>(challenges_.lifetime().count()));
   return true;
 }
@@ -90,11 +89,11 @@ void Daemon::Serve() {
   for (;;) {
     if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
     if ((watched[0].revents & POLLIN) && stop_->IsSet()) {
-      txtlog(kInfo, kTag, "stop event set, stopping");
+      txtlog(TXTLOG_INFO, kTag, "stop event set, stopping");
       return;
     }
     if ((watched[1].revents & POLLIN) && signals_.Received()) {
-      txtlog(kInfo, kTag, "stop signal received, stopping");
+      txtlog(TXTLOG_INFO, kTag, "stop signal received, stopping");
       return;
     }
   }
@@ -106,12 +105,12 @@ int Daemon::Run() {
   Serve();
   workers_.reset();
   if (const std::string drops = guards_->drops.Summary(); !drops.empty())
-    txtlog(kInfo, kTag, "requests dropped: %s", drops.c_str());
+    txtlog(TXTLOG_INFO, kTag, "requests dropped: %s", drops.c_str());
   socket_.reset();
   module_.reset();
   stop_.reset();
   alive_.reset();
-  txtlog(kInfo, kTag, "stopped");
+  txtlog(TXTLOG_INFO, kTag, "stopped");
   return 0;
 }
 

@@ -16,7 +16,6 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr char kTag[] = "daemon";
-constexpr int kError = 3;
 
 }  // namespace
 
@@ -62,7 +61,7 @@ void WorkerPool::ReportStart(bool made, const std::string& error) {
 void WorkerPool::Stop() {
   if (!stopping_.exchange(true)) {
     const uint64_t one = 1;
-    if (stop_fd_ >= 0 && ::write(stop_fd_, &one, sizeof one) < 0) txtlog(kError, kTag, "cannot wake the workers");
+    if (stop_fd_ >= 0 && ::write(stop_fd_, &one, sizeof one) < 0) txtlog(TXTLOG_ERR, kTag, "cannot wake the workers");
   }
   for (std::thread& worker : threads_)
     if (worker.joinable()) worker.join();
@@ -84,7 +83,7 @@ void WorkerPool::Work() {
   while (!stopping_.load(std::memory_order_relaxed)) {
     if (socket_.AnswerOne(inbox, answer)) continue;
     if (::poll(watched, 2, -1) < 0 && errno != EINTR) {
-      txtlog(kError, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
+      txtlog(TXTLOG_ERR, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
       return;
     }
   }

@@ -23,6 +23,19 @@ const char* config_set_path(const char* path);
 
 /* ---- Text log ----------------------------------------------------------- */
 
+/* Levels of a line, as syslog numbers them; a line is written when its level is at
+ * most the threshold set by txtlog_level. */
+enum {
+  TXTLOG_EMERG = 0,
+  TXTLOG_ALERT = 1,
+  TXTLOG_CRIT = 2,
+  TXTLOG_ERR = 3,
+  TXTLOG_WARNING = 4,
+  TXTLOG_NOTICE = 5,
+  TXTLOG_INFO = 6,
+  TXTLOG_DEBUG = 7
+};
+
 int txtlog_init(const char* name, const char* directory);
 int txtlog_level(int level);
 int txtlog_maxsize(int size);

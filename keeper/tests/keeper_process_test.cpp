@@ -95,7 +95,8 @@ TEST_F(KeeperTest, StoppingDaemonThenKeeperNeverRestartsTheDaemon) {
   ASSERT_TRUE(WaitUntil([] { return DaemonAlive() && KeeperAlive(); }, 5s));
   // The keeper holds its mutex a moment before its stop event exists.
   ASSERT_TRUE(WaitUntil([&] { return Count(keeper->Stdout(), "mainloop wait") == 1; }, 5s));
-  ASSERT_EQ(NamedEvent::Set(names::kDaemonEvent), EventOpenResult::kSet);
+  // The daemon, too, holds its mutex a moment before its stop event exists.
+  ASSERT_TRUE(WaitUntil([] { return NamedEvent::Set(names::kDaemonEvent) == EventOpenResult::kSet; }, 5s));
   ASSERT_EQ(NamedEvent::Set(names::kKeeperEvent), EventOpenResult::kSet);
   EXPECT_EQ(daemon->Wait(8s), 0);
   EXPECT_EQ(keeper->Wait(8s), 0);
