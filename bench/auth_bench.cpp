@@ -15,6 +15,7 @@
 
 #include "authmod/mod_desc.h"
 #include "ratio_report.h"
+#include "staged_module.h"
 #include "runtime/vantrel.h"
 
 namespace {
@@ -43,18 +44,6 @@ struct Scratch {
 Scratch& scratch() {
   static Scratch instance;
   return instance;
-}
-
-const mod_desc& Module() {
-  static const mod_desc* module = [] {
-    void* library = ::dlopen((std::string(TOLMARA_STAGE_DIR) + "/libdrusket.so").c_str(), RTLD_NOW);
-    if (library == nullptr) {
-      std::fprintf(stderr, "%s\n", ::dlerror());
-      std::exit(1);
-    }
-    return reinterpret_cast<get_mod_function>(::dlsym(library, "get_mod"))();
-  }();
-  return *module;
 }
 
 void RunAuth(benchmark::State& state, int log_level) {

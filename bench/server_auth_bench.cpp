@@ -18,6 +18,7 @@
 
 #include "authmod/mod_desc.h"
 #include "ratio_report.h"
+#include "staged_module.h"
 #include "runtime/vantrel.h"
 #include "testsupport/database_servers.h"
 
@@ -50,18 +51,6 @@ ServerScratch& MariaDb() {
 ServerScratch& PostgreSql() {
   static ServerScratch scratch(tolmara::testing::SharedPostgreSql());
   return scratch;
-}
-
-const mod_desc& Module() {
-  static const mod_desc* module = [] {
-    void* library = ::dlopen((std::string(TOLMARA_STAGE_DIR) + "/libdrusket.so").c_str(), RTLD_NOW);
-    if (library == nullptr) {
-      std::fprintf(stderr, "%s\n", ::dlerror());
-      std::exit(1);
-    }
-    return reinterpret_cast<get_mod_function>(::dlsym(library, "get_mod"))();
-  }();
-  return *module;
 }
 
 // The module's auth with its debug lines dropped: the database's share alone.

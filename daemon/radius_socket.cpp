@@ -8,21 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/socket_address.h"
+
 namespace tolmara::daemon {
 
 std::unique_ptr<RadiusSocket> RadiusSocket::Bind(int port, std::string* error) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = platform::BindUdpPort(port, SOCK_NONBLOCK);
   if (fd < 0) {
-    *error = std::string("cannot create a UDP socket: ") + std::strerror(errno);
-    return nullptr;
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     *error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(errno);
-    ::close(fd);
     return nullptr;
   }
   return std::unique_ptr<RadiusSocket>(new RadiusSocket(fd));

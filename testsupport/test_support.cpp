@@ -143,16 +143,19 @@ void Installation::UsePort(int port) {
   WriteFile(Path("tolmara.ini"), settings);
 }
 
-int FreeUdpPort() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+int FreePort(int type, uint32_t address_host_order) {
+  const int fd = ::socket(AF_INET, type, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(address_host_order);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
 }
+
+int FreeUdpPort() { return FreePort(SOCK_DGRAM, INADDR_ANY); }
 
 }  // namespace tolmara::testing
 

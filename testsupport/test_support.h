@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ class Installation {
 
 // A UDP port that was free a moment ago.
 int FreeUdpPort();
+// A port of socket TYPE on the IPv4 address given in host byte order that was free a moment ago.
+int FreePort(int type, uint32_t address_host_order);
 
 }  // namespace tolmara::testing
 
