@@ -136,10 +136,13 @@ Installation::Installation(const std::vector<std::string>& files)
     std::filesystem::copy(StagePath(file), dir_.File(file), std::filesystem::copy_options::recursive);
 }
 
-void Installation::UsePort(int port) {
+void Installation::UsePort(int port) { ReplaceInSettings("Port = 1812", "Port = " + std::to_string(port)); }
+
+void Installation::ReplaceInSettings(const std::string& from, const std::string& to) {
   std::string settings = ReadFile(Path("tolmara.ini"));
-  const std::string line = "Port = 1812";
-  settings.replace(settings.find(line), line.size(), "Port = " + std::to_string(port));
+  const size_t at = settings.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no \"" + from + "\" in the copied tolmara.ini");
+  settings.replace(at, from.size(), to);
   WriteFile(Path("tolmara.ini"), settings);
 }
 

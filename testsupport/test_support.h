@@ -82,6 +82,8 @@ class Installation {
   std::string Path(const std::string& name) const { return dir_.File(name); }
   // Points Radius/Port of the copied default settings at PORT.
   void UsePort(int port);
+  // Replaces the first FROM in the copied settings by TO.
+  void ReplaceInSettings(const std::string& from, const std::string& to);
   const std::string& dir() const { return dir_.path(); }
   const std::string& object_dir() const { return objects_.path(); }
 

@@ -48,11 +48,7 @@ class ChallengeClientTest : public ::testing::Test {
   }
   ~ChallengeClientTest() override { tolmara::testing::StopServerProcesses(); }
 
-  void Configure(const std::string& from, const std::string& to) {
-    std::string settings = tolmara::testing::ReadFile(install_.Path("tolmara.ini"));
-    settings.replace(settings.find(from), from.size(), to);
-    tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
-  }
+  void Configure(const std::string& from, const std::string& to) { install_.ReplaceInSettings(from, to); }
 
   void StartDaemon() {
     daemon_ = std::make_unique<Process>(install_.Path("tolmarad"));

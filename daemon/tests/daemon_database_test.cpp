@@ -39,11 +39,7 @@ class StagedDaemon {
     if (daemon_) Stop();
   }
 
-  void Configure(const std::string& from, const std::string& to) {
-    std::string settings = ReadFile(install_.Path("tolmara.ini"));
-    settings.replace(settings.find(from), from.size(), to);
-    tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
-  }
+  void Configure(const std::string& from, const std::string& to) { install_.ReplaceInSettings(from, to); }
 
   void UseServer(const DatabaseServer& server, const std::string& connection_extra = {}) {
     Configure("Provider = SQLite3", "Provider = " + server.Provider());
