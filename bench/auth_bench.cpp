@@ -49,15 +49,7 @@ Scratch& scratch() {
 void RunAuth(benchmark::State& state, int log_level) {
   scratch();
   txtlog_level(log_level);
-  mod_handle handle = Module().init();
-  for (auto _ : state) {
-    if (Module().auth(handle, kUser, kPassword) != 0) {
-      state.SkipWithError(Module().get_error());
-      break;
-    }
-  }
-  Module().destroy(handle);
-  state.SetItemsProcessed(state.iterations());
+  RunAuthLoop(state, kUser, kPassword);
 }
 
 // With the statement logged at level 7, as the daemon runs by default.

@@ -59,15 +59,7 @@ void RunAuth(benchmark::State& state, ServerScratch& scratch) {
   config_set_path(scratch.dir.File("tolmara.ini").c_str());
   txtlog_init("bench", scratch.dir.File("log").c_str());
   txtlog_level(3);
-  mod_handle handle = Module().init();
-  for (auto _ : state) {
-    if (Module().auth(handle, kUser, kPassword) != 0) {
-      state.SkipWithError(Module().get_error());
-      break;
-    }
-  }
-  Module().destroy(handle);
-  state.SetItemsProcessed(state.iterations());
+  RunAuthLoop(state, kUser, kPassword);
 }
 
 // One auth after each idle gap longer than a second, timed alone: a pool that

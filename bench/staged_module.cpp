@@ -17,3 +17,15 @@ const mod_desc& Module() {
   }();
   return *module;
 }
+
+void RunAuthLoop(benchmark::State& state, const char* user, const char* password) {
+  mod_handle handle = Module().init();
+  for (auto _ : state) {
+    if (Module().auth(handle, user, password) != 0) {
+      state.SkipWithError(Module().get_error());
+      break;
+    }
+  }
+  Module().destroy(handle);
+  state.SetItemsProcessed(state.iterations());
+}
