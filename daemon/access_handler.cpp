@@ -87,7 +87,8 @@ std::optional<DropReason> AccessHandler::CheckSignature(const ParsedPacket& requ
     if (settings_.require_message_authenticator == SignatureRule::kAuto) guards_.signed_clients.Remember(peer.address);
     return std::nullopt;
   }
-  const bool required = request.code() == radius_code::kStatusServer ||
+  // RFC 3579 3.2: an EAP-Message without one is discarded, whatever the settings.
+  const bool required = request.code() == radius_code::kStatusServer || request.Count(attribute::kEapMessage) > 0 ||
                         settings_.require_message_authenticator == SignatureRule::kAlways ||
                         (settings_.require_message_authenticator == SignatureRule::kAuto &&
                          guards_.signed_clients.Contains(peer.address));

@@ -40,7 +40,11 @@ void ChallengeStore::DropStale(ChallengeClock::time_point now) {
   while (!opened_.empty()) {
     const auto found = pending_.find(opened_.front());
     const bool answered = found == pending_.end();
-    if (!answered && opened_.size() < max_open_ && found->second.expires > now) return;
+    // Answered States wait in the queue until they reach its front; they count
+    // only toward a looser bound on the queue itself.
+    if (!answered && pending_.size() < max_open_ && opened_.size() < kQueueFactor * max_open_ &&
+        found->second.expires > now)
+      return;
     if (!answered) pending_.erase(found);
     opened_.pop_front();
   }
@@ -64,12 +68,14 @@ ChallengeVerdict ChallengeStore::Answer(const std::string& state, const std::str
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = pending_.find(state);
     if (found == pending_.end()) return ChallengeVerdict::kUnknownState;
+    // Someone else presenting the State (it travels in clear) must not spend it:
+    // it stays open for its own user at its own address.
+    if (now < found->second.expires && found->second.user != user) return ChallengeVerdict::kOtherUser;
+    if (now < found->second.expires && found->second.client != client) return ChallengeVerdict::kOtherClient;
     pending = std::move(found->second);
     pending_.erase(found);
   }
   if (now >= pending.expires) return ChallengeVerdict::kExpired;
-  if (pending.user != user) return ChallengeVerdict::kOtherUser;
-  if (pending.client != client) return ChallengeVerdict::kOtherClient;
   return SameSecret(pending.answer, response) ? ChallengeVerdict::kAnswered : ChallengeVerdict::kWrongResponse;
 }
 

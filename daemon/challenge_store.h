@@ -22,6 +22,8 @@ class ChallengeStore {
  public:
   static constexpr size_t kStateSize = 16;
   static constexpr size_t kMaxOpen = 4096;
+  // Answered States stay queued until they reach the front; the queue holds at most this many times kMaxOpen.
+  static constexpr size_t kQueueFactor = 4;
   static constexpr std::chrono::milliseconds kLifetime{60000};
   // Longest challenge password that can be answered: a User-Password carries no more.
   static constexpr size_t kMaxAnswerSize = 128;

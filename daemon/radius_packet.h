@@ -32,6 +32,7 @@ inline constexpr uint8_t kCallbackNumber = 19;
 inline constexpr uint8_t kState = 24;
 inline constexpr uint8_t kClass = 25;
 inline constexpr uint8_t kChapChallenge = 60;
+inline constexpr uint8_t kEapMessage = 79;
 inline constexpr uint8_t kMessageAuthenticator = 80;
 }  // namespace attribute
 

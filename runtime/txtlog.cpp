@@ -24,13 +24,14 @@ constexpr mode_t kNewFileMode = 0600;  // lines name users and clients
 constexpr size_t kMessageSize = 1024;
 
 // Control characters become \xNN, so that one call always makes one line and
-// nothing from the network can forge a line or hide in the file.
+// nothing from the network can forge a line or hide in the file; a backslash is
+// escaped as well, or a name could carry a "\x0a" that reads like an escaped break.
 std::string EscapeControls(const char* text) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string escaped;
   for (; *text != '\0'; ++text) {
     const auto byte = static_cast<unsigned char>(*text);
-    if (byte >= 0x20 && byte != 0x7F) {
+    if (byte >= 0x20 && byte != 0x7F && byte != '\\') {
       escaped += *text;
       continue;
     }

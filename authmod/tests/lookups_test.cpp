@@ -159,7 +159,7 @@ TEST_P(LookupsTest, HostileNamesCannotChangeWhatIsSelected) {
     EXPECT_EQ(module_->auth(handle_, c.user.c_str(), "x"), -1) << c.user;
   }
   EXPECT_TRUE(Logged("[DEBUG] [test] [db] pass sql - select password from users where username=''''''"));
-  EXPECT_TRUE(Logged("[DEBUG] [test] [db] pass sql - select password from users where username='\\'' or 1=1 -- '"));
+  EXPECT_TRUE(Logged("[DEBUG] [test] [db] pass sql - select password from users where username='\\x5c'' or 1=1 -- '"));
   EXPECT_EQ(Logged("[ERR] [test] [db] recordset open fail - IDispatch error #3092"), GetParam() == Backend::kPostgreSql)
       << "only PostgreSQL refuses a statement here: the one with the Latin-1 name";
   EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1") << "the table survived";

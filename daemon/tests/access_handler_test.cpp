@@ -86,6 +86,14 @@ TEST_F(AccessHandlerTest, AttributesThatBreakTheRulesAreDropped) {
     EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 1, c.attributes), Peer{kPeer.address, ++port}), c.code) << c.what;
 }
 
+TEST_F(AccessHandlerTest, AnEapMessageWithoutMessageAuthenticatorIsDroppedWhateverTheSettings) {
+  settings_.require_message_authenticator = SignatureRule::kNever;
+  const std::vector<RadiusAttribute> attributes = {{attribute::kUserName, "alice"}, Password("alice-secret", 4),
+                                                   {attribute::kEapMessage, std::string("\x02\x01\x00\x05\x01", 5)}};
+  EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 4, attributes, false)), kDropped);
+  EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 4, attributes), Peer{kPeer.address, 999}), kAccept);
+}
+
 TEST_F(AccessHandlerTest, ChapNeverAcceptsAnEmptyStoredPassword) {
   settings_.auth_method = AuthMethod::kChap;
   const std::string empty_response = std::string(1, '\x05') + std::string(View(Md5({"\x05", "", AuthenticatorOf(2)})));

@@ -130,7 +130,7 @@ TEST_F(ChallengeClientTest, AUserWithoutAPromptGetsTheGlobalOneAndALongPromptIsS
   EXPECT_EQ(whole, LongPrompt());
 }
 
-TEST_F(ChallengeClientTest, EveryOtherAnswerIsRejectedAndSpendsTheChallenge) {
+TEST_F(ChallengeClientTest, EveryOtherAnswerIsRejectedAndOnlyTheUserAtItsAddressCanSpendTheChallenge) {
   StartDaemon();
   const struct {
     const char* what;
@@ -138,11 +138,13 @@ TEST_F(ChallengeClientTest, EveryOtherAnswerIsRejectedAndSpendsTheChallenge) {
     const char* response;
     const char* more;
     const char* logged;
+    bool spent;  // the user's one try is gone
   } cases[] = {
-      {"wrong response", "alice", "4712", "", "wrong challenge response"},
-      {"the password again", "alice", "alice-secret", "", "wrong challenge response"},
-      {"another user", "bob", "4711", "", "State of another user"},
-      {"another address", "alice", "4711", ",Packet-Src-IP-Address=127.0.0.2", "State from another client address"},
+      {"wrong response", "alice", "4712", "", "wrong challenge response", true},
+      {"the password again", "alice", "alice-secret", "", "wrong challenge response", true},
+      {"another user", "bob", "4711", "", "State of another user", false},
+      {"another address", "alice", "4711", ",Packet-Src-IP-Address=127.0.0.2", "State from another client address",
+       false},
   };
   for (const auto& c : cases) {
     const std::string state = FirstStep("alice", "alice-secret");
@@ -150,7 +152,8 @@ TEST_F(ChallengeClientTest, EveryOtherAnswerIsRejectedAndSpendsTheChallenge) {
     EXPECT_TRUE(IsReject(output)) << c.what << "\n" << output;
     EXPECT_TRUE(ReceivedValues(output, "Class").empty()) << c.what;
     EXPECT_TRUE(Has(Log(), c.logged)) << c.what;
-    EXPECT_TRUE(IsReject(Answer("alice", state, "4711"))) << c.what << ": one try per challenge";
+    const std::string own = Answer("alice", state, "4711");
+    EXPECT_TRUE(c.spent ? IsReject(own) : IsAccept(own)) << c.what << "\n" << own;
   }
   const struct {
     const char* what;

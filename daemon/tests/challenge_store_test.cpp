@@ -22,28 +22,31 @@ TEST(ChallengeStoreTest, TheRightResponseFromTheSameUserAndAddressWithinTheLifet
   EXPECT_EQ(store.open_count(), 0u);
 }
 
-TEST(ChallengeStoreTest, EveryOtherAnswerIsRefusedAndClosesTheChallenge) {
+TEST(ChallengeStoreTest, EveryOtherAnswerIsRefusedAndOnlyItsOwnUserAndAddressCanSpendIt) {
   const struct {
     const char* what;
     std::string user, client, response;
     std::chrono::milliseconds after;
     ChallengeVerdict verdict;
+    bool spent;  // the one try is gone
   } cases[] = {
-      {"wrong response", "alice", "127.0.0.1", "4712", 1s, ChallengeVerdict::kWrongResponse},
-      {"response with the right prefix", "alice", "127.0.0.1", "47111", 1s, ChallengeVerdict::kWrongResponse},
-      {"empty response", "alice", "127.0.0.1", "", 1s, ChallengeVerdict::kWrongResponse},
-      {"response with a NUL", "alice", "127.0.0.1", std::string("4711\0", 5), 1s, ChallengeVerdict::kWrongResponse},
-      {"another user", "bob", "127.0.0.1", "4711", 1s, ChallengeVerdict::kOtherUser},
-      {"same user in other case", "Alice", "127.0.0.1", "4711", 1s, ChallengeVerdict::kOtherUser},
-      {"another address", "alice", "127.0.0.2", "4711", 1s, ChallengeVerdict::kOtherClient},
-      {"at the end of its lifetime", "alice", "127.0.0.1", "4711", 60s, ChallengeVerdict::kExpired},
+      {"wrong response", "alice", "127.0.0.1", "4712", 1s, ChallengeVerdict::kWrongResponse, true},
+      {"response with the right prefix", "alice", "127.0.0.1", "47111", 1s, ChallengeVerdict::kWrongResponse, true},
+      {"empty response", "alice", "127.0.0.1", "", 1s, ChallengeVerdict::kWrongResponse, true},
+      {"response with a NUL", "alice", "127.0.0.1", std::string("4711\0", 5), 1s, ChallengeVerdict::kWrongResponse,
+       true},
+      {"another user", "bob", "127.0.0.1", "4711", 1s, ChallengeVerdict::kOtherUser, false},
+      {"same user in other case", "Alice", "127.0.0.1", "4711", 1s, ChallengeVerdict::kOtherUser, false},
+      {"another address", "alice", "127.0.0.2", "4711", 1s, ChallengeVerdict::kOtherClient, false},
+      {"at the end of its lifetime", "alice", "127.0.0.1", "4711", 60s, ChallengeVerdict::kExpired, true},
   };
   for (const auto& c : cases) {
     ChallengeStore store(60s);
     const std::string state = store.Open("alice", "127.0.0.1", "4711", kStart);
     EXPECT_EQ(store.Answer(state, c.user, c.client, c.response, kStart + c.after), c.verdict) << c.what;
-    EXPECT_EQ(store.Answer(state, "alice", "127.0.0.1", "4711", kStart + 1s), ChallengeVerdict::kUnknownState)
-        << c.what << ": one try only";
+    EXPECT_EQ(store.Answer(state, "alice", "127.0.0.1", "4711", kStart + 2s),
+              c.spent ? ChallengeVerdict::kUnknownState : ChallengeVerdict::kAnswered)
+        << c.what;
   }
   ChallengeStore store(60s);
   EXPECT_EQ(store.Answer("", "alice", "127.0.0.1", "", kStart), ChallengeVerdict::kUnknownState);
@@ -67,6 +70,16 @@ TEST(ChallengeStoreTest, AFloodKeepsOnlyTheNewestChallenges) {
       << "evicted";
   EXPECT_EQ(store.Answer(states[9900], "user9900", "10.0.0.1", "1", kStart), ChallengeVerdict::kAnswered);
   EXPECT_EQ(store.Answer(states[9999], "user9999", "10.0.0.1", "1", kStart), ChallengeVerdict::kAnswered);
+}
+
+TEST(ChallengeStoreTest, AnsweredChallengesDoNotPushOutOpenOnes) {
+  ChallengeStore store(60s, 100);
+  const std::string waiting = store.Open("alice", "127.0.0.1", "4711", kStart);
+  for (int n = 0; n < 300; ++n) {
+    const std::string state = store.Open("bob", "127.0.0.1", "1", kStart);
+    ASSERT_EQ(store.Answer(state, "bob", "127.0.0.1", "1", kStart), ChallengeVerdict::kAnswered);
+  }
+  EXPECT_EQ(store.Answer(waiting, "alice", "127.0.0.1", "4711", kStart + 1s), ChallengeVerdict::kAnswered);
 }
 
 TEST(ChallengeStoreTest, ExpiredChallengesAreForgottenWhenTheNextOpens) {

@@ -154,7 +154,7 @@ TEST_P(DaemonDatabaseTest, InjectionNamesGetAccessRejectWithPapAndChap) {
     }
     EXPECT_TRUE(daemon->Accepts(std::string("User-Name=alice,") + password_attribute + "=alice-secret")) << method;
     const std::string log = daemon->Log();
-    EXPECT_TRUE(Has(log, "pass sql - select password from users where username='\\'' or 1=1 -- '")) << log;
+    EXPECT_TRUE(Has(log, "pass sql - select password from users where username='\\x5c'' or 1=1 -- '")) << log;
   }
 }
 

@@ -55,12 +55,14 @@ TEST_F(TxtlogTest, WritesTheLineFormat) {
 TEST_F(TxtlogTest, OneCallIsOneLineWithControlCharactersEscaped) {
   const std::string forged = "bob\n[2008-06-04 09:37:03] [INFO] [srv] [radius] Access-Accept for admin";
   EXPECT_EQ(txtlog(6, "radius", "Access-Reject for %s", forged.c_str()), 0);
+  EXPECT_EQ(txtlog(6, "radius", "Access-Reject for %s", "eve\\x0a[forged]"), 0) << "an escape typed by hand";
   EXPECT_EQ(txtlog(6, "ta\ng", "cr\r tab\t esc\x1b del\x7f bell\a %s", "\xe4\xb8\xad back\\slash"), 0);
   EXPECT_EQ(ReadFile(SingleFile()),
             "[2008-06-04 09:37:03] [INFO] [srv] [radius] Access-Reject for bob\\x0a[2008-06-04 09:37:03] [INFO] [srv] "
             "[radius] Access-Accept for admin\n"
+            "[2008-06-04 09:37:03] [INFO] [srv] [radius] Access-Reject for eve\\x5cx0a[forged]\n"
             "[2008-06-04 09:37:03] [INFO] [srv] [ta\\x0ag] cr\\x0d tab\\x09 esc\\x1b del\\x7f bell\\x07 "
-            "\xe4\xb8\xad back\\slash\n");
+            "\xe4\xb8\xad back\\x5cslash\n");
 }
 
 TEST_F(TxtlogTest, ANewFileIsForItsOwnerOnly) {
