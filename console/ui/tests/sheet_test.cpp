@@ -114,8 +114,8 @@ class SheetTest : public QObject {
         {Page::kSQLQuery, {1001, "pword"}},
         {Page::kSQLQuery, {1002, "accounts"}},
         {Page::kRadiusClass, {1025, "grp"}},
-        {Page::kRadiusClass, {1027, "rep"}},
-        {Page::kRadiusClass, {1028, "chal"}},
+        {Page::kRadiusClass, {1027, "chal"}},  // the challenge password column, under its label
+        {Page::kRadiusClass, {1028, "rep"}},   // the prompt column
         {Page::kRadiusClass, {1030, "Enter the code"}},
         {Page::kMobileAndIP, {1030, "phone"}},
         {Page::kMobileAndIP, {1032, "addr"}},
