@@ -1,9 +1,12 @@
 #include "ado/odbc_environment.h"
 
+#include "ado/embedded_sqlite.h"
+
 namespace tolmara::ado {
 namespace {
 
 SQLHENV MakeEnvironment() {
+  TurnOffSqliteAllocationCounts();
   SQLSetEnvAttr(SQL_NULL_HENV, SQL_ATTR_CONNECTION_POOLING, reinterpret_cast<SQLPOINTER>(SQL_CP_ONE_PER_DRIVER),
                 SQL_IS_UINTEGER);
   SQLHENV environment = SQL_NULL_HENV;

@@ -1,5 +1,6 @@
 // The ADO-shaped layer against a real SQLite file through unixODBC.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ado/object_factory.h"
 #include "testsupport/test_support.h"
@@ -151,6 +152,15 @@ TEST_F(AdoSqliteTest, BoundParametersAreComparedAsTheyAreAndNeverReadAsSql) {
       << "the statement prepared again works the same";
   EXPECT_EQ(Query(connection.get(), "select  from users where name=?", {"alice"}).first, kStatementRefused);
   EXPECT_EQ(Query(nullptr, select, {"alice"}).first, E_POINTER);
+}
+
+// Workers on connections of their own would otherwise queue for SQLite's one
+// process-wide lock around its allocation counts.
+TEST_F(AdoSqliteTest, SqliteUnderTheDriverKeepsNoAllocationCounts) {
+  auto connection = OpenConnection();
+  EXPECT_EQ(Query(connection.get(), "select pass from users where name='alice'").second.ToText(), "secret");
+  EXPECT_EQ(sqlite3_memory_used(), 0) << "counted, so every allocation took the process-wide lock";
+  connection->Close();
 }
 
 TEST_F(AdoSqliteTest, FactoryKnowsOnlyTheTwoNames) {
