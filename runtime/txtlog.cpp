@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -45,10 +46,12 @@ std::time_t SystemClock() { return std::time(nullptr); }
 struct LogState {
   char name[256] = {};
   char directory[520] = {};
-  int threshold = 7;
+  std::atomic<int> threshold = 7;  // read without the lock: most lines are filtered out
   int size_limit = 0;
   int daily = 0;
   int open_day = -1;
+  std::time_t stamped_second = -1;  // localtime_r takes a process-wide lock of its own
+  std::tm stamp{};
   std::FILE* file = nullptr;
   tolmara::runtime::LogClock clock = SystemClock;
   std::mutex lock;  // the daemon logs from more than one thread
@@ -83,6 +86,15 @@ bool BuildPath(const std::tm& now, char (&path)[260]) {
   return length >= 0 && static_cast<size_t>(length) < sizeof path;
 }
 
+const std::tm& Now() {
+  const std::time_t seconds = log_state.clock();
+  if (seconds != log_state.stamped_second) {
+    ::localtime_r(&seconds, &log_state.stamp);
+    log_state.stamped_second = seconds;
+  }
+  return log_state.stamp;
+}
+
 bool EnsureFileFor(const std::tm& now) {
   if (log_state.file != nullptr && (!log_state.daily || log_state.open_day == now.tm_mday)) return true;
   if (log_state.daily) {
@@ -101,6 +113,7 @@ namespace tolmara::runtime {
 void SetLogClock(LogClock clock) {
   std::lock_guard<std::mutex> hold(log_state.lock);
   log_state.clock = clock ? clock : SystemClock;
+  log_state.stamped_second = -1;
 }
 
 void ResetLog() {
@@ -113,6 +126,7 @@ void ResetLog() {
   log_state.daily = 0;
   log_state.open_day = -1;
   log_state.clock = SystemClock;
+  log_state.stamped_second = -1;
 }
 }  // namespace tolmara::runtime
 
@@ -150,24 +164,22 @@ extern "C" int txtlog_str_level(const char* name) {
 }
 
 extern "C" int txtlog(int level, const char* tag, const char* format, ...) {
-  char message[kMessageSize] = {};
   // Outside 0..8 is no level at all; such a line is dropped like one above the threshold.
   if (level < 0 || level > kHighestLevel) return 0;
-  std::lock_guard<std::mutex> hold(log_state.lock);
-  if (level > log_state.threshold) return 0;
-  const std::time_t seconds = log_state.clock();
-  std::tm now{};
-  ::localtime_r(&seconds, &now);
-  if (!EnsureFileFor(now)) return 1;
+  if (level > log_state.threshold.load(std::memory_order_relaxed)) return 0;
 
+  // Formatted before the lock, so that workers queue only for the write.
+  char message[kMessageSize] = {};
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(message, 1023, format, arguments);  // keeps at most 1022 characters
   va_end(arguments);
-
   const std::string escaped_message = EscapeControls(message);
   const std::string escaped_tag = EscapeControls(tag ? tag : "");
 
+  std::lock_guard<std::mutex> hold(log_state.lock);
+  const std::tm& now = Now();
+  if (!EnsureFileFor(now)) return 1;
   std::FILE* file = log_state.file;
   std::fprintf(file, "[%04d-%02d-%02d %02d:%02d:%02d] [%s] [%s] [%s] %s\n", now.tm_year + 1900, now.tm_mon + 1,
                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, kLevelNames[level], log_state.name,
