@@ -51,9 +51,14 @@ void Connection::Open(const std::string& connection_string, const std::string& u
   // a longer one would abort the whole process instead of failing this open.
   if (text.size() > kMaxOdbcConnectionString)
     throw ComError(E_FAIL, "connection string longer than " + std::to_string(kMaxOdbcConnectionString) + " bytes");
-  SQLSetConnectAttr(handle_, SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_seconds_ < 0 ? 0 : timeout_seconds_)),
-                    SQL_IS_UINTEGER);
+  // The handle keeps the attribute across opens; every call into the driver
+  // manager takes its process-wide locks, so it is set only when it changed.
+  const long login_timeout = timeout_seconds_ < 0 ? 0 : timeout_seconds_;
+  if (login_timeout != applied_login_timeout_ &&
+      SQL_SUCCEEDED(SQLSetConnectAttr(handle_, SQL_ATTR_LOGIN_TIMEOUT,
+                                      reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(login_timeout)),
+                                      SQL_IS_UINTEGER)))
+    applied_login_timeout_ = login_timeout;
   SQLCHAR completed[1024];
   SQLSMALLINT completed_length = 0;
   const SQLRETURN result =

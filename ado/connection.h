@@ -54,6 +54,7 @@ class Connection {
   std::string provider_ = "MSDASQL";  // ADO's default: the string goes to ODBC unchanged
   std::string connection_string_;
   long timeout_seconds_ = 15;
+  long applied_login_timeout_ = -1;  // none yet
   int cursor_location_ = 2;
   bool open_ = false;
 };
