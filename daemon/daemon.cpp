@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/tolmara_names.h"
@@ -16,6 +18,9 @@ namespace {
 
 constexpr char kTag[] = "daemon";
 constexpr mode_t kLogDirectoryMode = 0700;  // the log names users and clients
+// The console gives a stop 4 s; what the workers have not finished by then is
+// left, so that the daemon is gone in time and its next start finds the port free.
+constexpr std::chrono::milliseconds kStopPatience{3000};
 
 }  // namespace
 
@@ -99,13 +104,32 @@ void Daemon::Serve() {
   }
 }
 
+void Daemon::LogDrops() {
+  if (const std::string drops = guards_->drops.Summary(); !drops.empty())
+    txtlog(TXTLOG_INFO, kTag, "requests dropped: %s", drops.c_str());
+}
+
+// A lookup stuck in the database (a server that accepted and went silent) would
+// hold the stop for as long as it lasts. Its worker still uses the module, the
+// socket and the guards, so nothing is destroyed: the names are released and the
+// process ends here; the client asks again, of the next daemon.
+void Daemon::LeaveLateWorkers() {
+  txtlog(TXTLOG_WARNING, kTag, "a request is still being looked up %lld ms after the stop; stopping without it",
+         static_cast<long long>(kStopPatience.count()));
+  LogDrops();
+  stop_.reset();
+  alive_.reset();
+  txtlog(TXTLOG_INFO, kTag, "stopped");
+  std::_Exit(0);
+}
+
 int Daemon::Run() {
   SetUpRuntime();
   if (!Start()) return 1;
   Serve();
+  if (!workers_->Stop(kStopPatience)) LeaveLateWorkers();
   workers_.reset();
-  if (const std::string drops = guards_->drops.Summary(); !drops.empty())
-    txtlog(TXTLOG_INFO, kTag, "requests dropped: %s", drops.c_str());
+  LogDrops();
   socket_.reset();
   module_.reset();
   stop_.reset();

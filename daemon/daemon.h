@@ -27,6 +27,8 @@ class Daemon {
   void ApplyLogSettings();
   bool Start();
   void Serve();
+  void LogDrops();
+  [[noreturn]] void LeaveLateWorkers();
   bool Fail(const std::string& message);
 
   std::string install_dir_;

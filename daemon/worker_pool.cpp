@@ -37,7 +37,18 @@ bool WorkerPool::Start(int count, std::string* error) {
   if (stop_fd_ < 0) return *error = std::string("cannot create the workers' stop event: ") + std::strerror(errno), false;
   int started = 0;
   try {
-    for (; started < count; ++started) threads_.emplace_back([this] { Work(); });
+    for (; started < count; ++started) {
+      {
+        std::lock_guard<std::mutex> hold(start_lock_);
+        ++running_;
+      }
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (...) {
+        ReportEnd();
+        throw;
+      }
+    }
   } catch (const std::system_error& failure) {
     std::lock_guard<std::mutex> hold(start_lock_);
     start_error_ = std::string("cannot start worker thread: ") + failure.what();
@@ -58,18 +69,35 @@ void WorkerPool::ReportStart(bool made, const std::string& error) {
   start_reported_.notify_all();
 }
 
-void WorkerPool::Stop() {
+void WorkerPool::ReportEnd() {
+  std::lock_guard<std::mutex> hold(start_lock_);
+  --running_;
+  ended_.notify_all();
+}
+
+bool WorkerPool::Stop(std::chrono::milliseconds patience) {
   if (!stopping_.exchange(true)) {
     const uint64_t one = 1;
     if (stop_fd_ >= 0 && ::write(stop_fd_, &one, sizeof one) < 0) txtlog(TXTLOG_ERR, kTag, "cannot wake the workers");
   }
+  {
+    std::unique_lock<std::mutex> hold(start_lock_);
+    const auto all_ended = [this] { return running_ == 0; };
+    if (patience == std::chrono::milliseconds::max()) ended_.wait(hold, all_ended);
+    else if (!ended_.wait_for(hold, patience, all_ended)) return false;
+  }
   for (std::thread& worker : threads_)
     if (worker.joinable()) worker.join();
   threads_.clear();
+  return true;
 }
 
 // The instance is made, used and destroyed on this thread alone.
 void WorkerPool::Work() {
+  struct EndReport {
+    WorkerPool* pool;
+    ~EndReport() { pool->ReportEnd(); }  // after the instance below is destroyed
+  } end_report{this};
   std::string error;
   const std::unique_ptr<ModuleHost> instance = ModuleHost::Create(library_, &error);
   ReportStart(instance != nullptr, error);

@@ -2,6 +2,7 @@
 // from the shared socket one at a time, and releases its instance at the stop.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -22,20 +23,23 @@ class WorkerPool {
   // answer to a challenge may reach another worker than the first request.
   WorkerPool(const DaemonSettings& settings, const ModuleLibrary& library, RadiusSocket& socket,
              RequestGuards& guards, ChallengeStore& challenges);
-  ~WorkerPool();  // stops the workers still running
+  ~WorkerPool();  // stops the workers still running, however long they take
 
   // Starts COUNT workers and waits until each has its module instance. False
   // with *error (the first failure) when one could not; all are stopped again.
   bool Start(int count, std::string* error);
   // Lets every worker finish the request in hand, then joins them; each has
-  // destroyed its instance on its own thread by then.
-  void Stop();
+  // destroyed its instance on its own thread by then. False when a worker is
+  // still inside a request after PATIENCE: it is left running, and the caller
+  // ends the process without destroying anything the workers use.
+  bool Stop(std::chrono::milliseconds patience = std::chrono::milliseconds::max());
 
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
  private:
   void Work();
+  void ReportEnd();
   void ReportStart(bool made, const std::string& error);
 
   const DaemonSettings& settings_;
@@ -51,6 +55,8 @@ class WorkerPool {
   std::condition_variable start_reported_;
   int reported_ = 0;
   std::string start_error_;
+  int running_ = 0;  // workers not yet past their instance's destruction
+  std::condition_variable ended_;
 };
 
 }  // namespace tolmara::daemon

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,15 @@ Installation::Installation(const std::vector<std::string>& files)
     : object_env_("TOLMARA_OBJECT_DIR", objects_.path()) {
   for (const std::string& file : files)
     std::filesystem::copy(StagePath(file), dir_.File(file), std::filesystem::copy_options::recursive);
+}
+
+std::string Installation::TodaysLogPath() const {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char name[32];
+  std::strftime(name, sizeof name, "log/%Y%m%d.log", &local);
+  return Path(name);
 }
 
 void Installation::UsePort(int port) { ReplaceInSettings("Port = 1812", "Port = " + std::to_string(port)); }

@@ -84,6 +84,8 @@ class Installation {
   void UsePort(int port);
   // Replaces the first FROM in the copied settings by TO.
   void ReplaceInSettings(const std::string& from, const std::string& to);
+  // The daemon's log file of today, log/YYYYMMDD.log.
+  std::string TodaysLogPath() const;
   const std::string& dir() const { return dir_.path(); }
   const std::string& object_dir() const { return objects_.path(); }
 

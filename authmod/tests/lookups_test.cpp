@@ -195,7 +195,9 @@ TEST_P(LookupsTest, BackslashEscapesOnPostgreSqlChangeNothingEitherWay) {
 TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
   // A pooled SQLite connection keeps a moved file open, so SQLite's file goes
   // away before its first use; a server goes down with a pooled connection.
-  if (server_ != nullptr) EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  if (server_ != nullptr) {
+    EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  }
   TakeDatabaseDown();
   ASSERT_NE(Init(), nullptr) << "init opens no connection";
   EXPECT_EQ(Lookup(module_->get_pass, "alice").result, -1);
@@ -204,7 +206,9 @@ TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
   EXPECT_EQ(Lookup(module_->get_class, "alice").result, -1);
   EXPECT_EQ(LastError(), "db connect fail");
   BringDatabaseUp();
-  if (server_ != nullptr) ASSERT_EQ(server_->unavailable(), "");
+  if (server_ != nullptr) {
+    ASSERT_EQ(server_->unavailable(), "");
+  }
   for (const std::string& line : LogLines())
     EXPECT_EQ(line.rfind("[", 0), 0u) << "the driver's line breaks stay out of the log: " << line;
   EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");

@@ -96,12 +96,7 @@ class DaemonGuardTest : public ::testing::Test {
     EXPECT_EQ(daemon_->Wait(4s), 0);
   }
 
-  std::string LogPath() {
-    std::time_t now = std::time(nullptr);
-    char name[32];
-    std::strftime(name, sizeof name, "%Y%m%d.log", std::localtime(&now));
-    return install_.Path(std::string("log/") + name);
-  }
+  std::string LogPath() { return install_.TodaysLogPath(); }
 
   // What radclient printed for one request (COMMAND "auth" or "status").
   std::string Ask(const std::string& attributes, const std::string& command = "auth") {

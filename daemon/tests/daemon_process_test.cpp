@@ -35,12 +35,7 @@ class DaemonProcessTest : public ::testing::Test {
 
   bool Serving() { return NamedMutex::Exists(names::kDaemonMutex) && !platform::IsPortFree(port_); }
 
-  std::string TodaysLog() {
-    std::time_t now = std::time(nullptr);
-    char name[32];
-    std::strftime(name, sizeof name, "%Y%m%d.log", std::localtime(&now));
-    return ReadFile(install_.Path(std::string("log/") + name));
-  }
+  std::string TodaysLog() { return ReadFile(install_.TodaysLogPath()); }
 
   Installation install_;
   int port_;

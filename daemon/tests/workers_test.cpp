@@ -146,6 +146,36 @@ TEST_F(WorkersTest, TheStopLetsEachWorkerFinishTheRequestInHand) {
   }
 }
 
+// A lookup that outlasts the console's time-out (a database that went silent)
+// does not hold the stop: the daemon is gone and its names free within 4 s, the
+// idle worker's instance destroyed, and the next daemon starts on the same port.
+TEST_F(WorkersTest, ALookupThatOutlastsTheStopDoesNotHoldIt) {
+  UseStandInModule();
+  for (StopBy how : {StopBy::kEvent, StopBy::kSignal}) {
+    SCOPED_TRACE(how == StopBy::kEvent ? "stop event" : "SIGTERM");
+    ::unlink(install_.Path("standin.journal").c_str());
+    StartDaemon(2);
+    RawRadiusClient client(port_, kSecret);
+    client.SendPap("sleep60000", "sleep60000-secret");
+    ASSERT_TRUE(WaitUntil([&] { return Journal().find("slow sleep60000 started") != std::string::npos; }, 5s));
+    const auto asked = std::chrono::steady_clock::now();
+    AskToStop(how, *daemon_);
+    EXPECT_EQ(daemon_->Wait(4s), 0) << daemon_->Stderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 4s);
+    EXPECT_FALSE(platform::NamedMutex::Exists(names::kDaemonMutex));
+    const std::string journal = Journal();
+    EXPECT_EQ(Count(journal, "init"), 2) << journal;
+    EXPECT_EQ(Count(journal, "destroy"), 1) << "the idle worker's instance is destroyed\n" << journal;
+    EXPECT_NE(ReadFile(install_.TodaysLogPath()).find("still being looked up 3000 ms after the stop"), std::string::npos);
+  }
+  StartDaemon(2);
+  RawRadiusClient client(port_, kSecret);
+  client.SendPap("alice", "alice-secret");
+  const auto answer = client.Receive(4s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->code, radius_code::kAccessAccept);
+}
+
 // Floods the daemon's port from several sockets until told to stop.
 class Flood {
  public:
