@@ -5,6 +5,9 @@
 
 namespace tolmara::ado {
 
+// Loaded by its name as the driver's own dependency is. Inside the module the
+// installation directory is searched first; whoever can put a library there can
+// replace the module itself, so that opens nothing new.
 void TurnOffSqliteAllocationCounts() {
   void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return;

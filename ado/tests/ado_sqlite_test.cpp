@@ -1,6 +1,6 @@
 // The ADO-shaped layer against a real SQLite file through unixODBC.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "ado/object_factory.h"
 #include "testsupport/test_support.h"
@@ -155,11 +155,17 @@ TEST_F(AdoSqliteTest, BoundParametersAreComparedAsTheyAreAndNeverReadAsSql) {
 }
 
 // Workers on connections of their own would otherwise queue for SQLite's one
-// process-wide lock around its allocation counts.
+// process-wide lock around its allocation counts. This program, like the daemon,
+// is not linked to SQLite: the library arrives with the layer or the driver.
 TEST_F(AdoSqliteTest, SqliteUnderTheDriverKeepsNoAllocationCounts) {
   auto connection = OpenConnection();
   EXPECT_EQ(Query(connection.get(), "select pass from users where name='alice'").second.ToText(), "secret");
-  EXPECT_EQ(sqlite3_memory_used(), 0) << "counted, so every allocation took the process-wide lock";
+  void* sqlite = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(sqlite, nullptr) << "the driver runs on the system's SQLite";
+  const auto memory_used = reinterpret_cast<long long (*)()>(dlsym(sqlite, "sqlite3_memory_used"));
+  ASSERT_NE(memory_used, nullptr);
+  EXPECT_EQ(memory_used(), 0) << "counted, so every allocation took the process-wide lock";
+  dlclose(sqlite);
   connection->Close();
 }
 
