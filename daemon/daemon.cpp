@@ -18,9 +18,9 @@ namespace {
 
 constexpr char kTag[] = "daemon";
 constexpr mode_t kLogDirectoryMode = 0700;  // the log names users and clients
-// The console gives a stop 4 s; what the workers have not finished by then is
-// left, so that the daemon is gone in time and its next start finds the port free.
-constexpr std::chrono::milliseconds kStopPatience{3000};
+// The console gives a stop 4 s and looks every 500 ms, so the daemon must be gone
+// by its look at 3.5 s; a worker that has not ended by then is left behind.
+constexpr std::chrono::milliseconds kStopPatience{2500};
 
 }  // namespace
 
@@ -111,12 +111,14 @@ void Daemon::LogDrops() {
 
 // A lookup stuck in the database (a server that accepted and went silent) would
 // hold the stop for as long as it lasts. Its worker still uses the module, the
-// socket and the guards, so nothing is destroyed: the names are released and the
-// process ends here; the client asks again, of the next daemon.
+// socket and the guards, so nothing is destroyed: the port and the names are
+// freed and the process ends here; the client asks again, of the next daemon.
+// The late worker may still write a line after "stopped", or be cut off.
 void Daemon::LeaveLateWorkers() {
-  txtlog(TXTLOG_WARNING, kTag, "a request is still being looked up %lld ms after the stop; stopping without it",
+  txtlog(TXTLOG_WARNING, kTag, "a worker has not ended %lld ms after the stop; stopping without it",
          static_cast<long long>(kStopPatience.count()));
   LogDrops();
+  socket_->ReleasePort();
   stop_.reset();
   alive_.reset();
   txtlog(TXTLOG_INFO, kTag, "stopped");

@@ -1,5 +1,6 @@
 #include "daemon/radius_socket.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +34,13 @@ bool RadiusSocket::Receive(Inbox& inbox) {
 
 void RadiusSocket::Send(const std::string& datagram, const sockaddr_in& peer) {
   ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+}
+
+void RadiusSocket::ReleasePort() {
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return;
+  ::dup2(null_fd, fd_);
+  ::close(null_fd);
 }
 
 RadiusSocket::~RadiusSocket() { ::close(fd_); }

@@ -34,6 +34,11 @@ class RadiusSocket {
     return true;
   }
 
+  // Frees the port at once while a late worker may still hold the descriptor:
+  // /dev/null takes the number over, so that worker meets an error rather than
+  // whatever file would be opened under the same number next.
+  void ReleasePort();
+
   ~RadiusSocket();
   RadiusSocket(const RadiusSocket&) = delete;
   RadiusSocket& operator=(const RadiusSocket&) = delete;

@@ -39,7 +39,7 @@ bool WorkerPool::Start(int count, std::string* error) {
   try {
     for (; started < count; ++started) {
       {
-        std::lock_guard<std::mutex> hold(start_lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         ++running_;
       }
       try {
@@ -50,10 +50,10 @@ bool WorkerPool::Start(int count, std::string* error) {
       }
     }
   } catch (const std::system_error& failure) {
-    std::lock_guard<std::mutex> hold(start_lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     start_error_ = std::string("cannot start worker thread: ") + failure.what();
   }
-  std::unique_lock<std::mutex> hold(start_lock_);
+  std::unique_lock<std::mutex> hold(lock_);
   start_reported_.wait(hold, [&] { return reported_ == started; });
   if (start_error_.empty()) return true;
   *error = start_error_;
@@ -63,14 +63,14 @@ bool WorkerPool::Start(int count, std::string* error) {
 }
 
 void WorkerPool::ReportStart(bool made, const std::string& error) {
-  std::lock_guard<std::mutex> hold(start_lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   if (!made && start_error_.empty()) start_error_ = error;
   ++reported_;
   start_reported_.notify_all();
 }
 
 void WorkerPool::ReportEnd() {
-  std::lock_guard<std::mutex> hold(start_lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   --running_;
   ended_.notify_all();
 }
@@ -81,7 +81,7 @@ bool WorkerPool::Stop(std::chrono::milliseconds patience) {
     if (stop_fd_ >= 0 && ::write(stop_fd_, &one, sizeof one) < 0) txtlog(TXTLOG_ERR, kTag, "cannot wake the workers");
   }
   {
-    std::unique_lock<std::mutex> hold(start_lock_);
+    std::unique_lock<std::mutex> hold(lock_);
     const auto all_ended = [this] { return running_ == 0; };
     if (patience == std::chrono::milliseconds::max()) ended_.wait(hold, all_ended);
     else if (!ended_.wait_for(hold, patience, all_ended)) return false;

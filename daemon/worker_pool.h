@@ -29,9 +29,10 @@ class WorkerPool {
   // with *error (the first failure) when one could not; all are stopped again.
   bool Start(int count, std::string* error);
   // Lets every worker finish the request in hand, then joins them; each has
-  // destroyed its instance on its own thread by then. False when a worker is
-  // still inside a request after PATIENCE: it is left running, and the caller
-  // ends the process without destroying anything the workers use.
+  // destroyed its instance on its own thread by then. False when a worker has
+  // not ended after PATIENCE (a request or its instance's destruction still
+  // running): it is left running, and the caller ends the process without
+  // destroying anything the workers use.
   bool Stop(std::chrono::milliseconds patience = std::chrono::milliseconds::max());
 
   WorkerPool(const WorkerPool&) = delete;
@@ -51,7 +52,7 @@ class WorkerPool {
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> threads_;
 
-  std::mutex start_lock_;
+  std::mutex lock_;  // guards the start reports and the count of running workers
   std::condition_variable start_reported_;
   int reported_ = 0;
   std::string start_error_;

@@ -151,6 +151,7 @@ TEST_F(WorkersTest, TheStopLetsEachWorkerFinishTheRequestInHand) {
 // idle worker's instance destroyed, and the next daemon starts on the same port.
 TEST_F(WorkersTest, ALookupThatOutlastsTheStopDoesNotHoldIt) {
   UseStandInModule();
+  int stops = 0;
   for (StopBy how : {StopBy::kEvent, StopBy::kSignal}) {
     SCOPED_TRACE(how == StopBy::kEvent ? "stop event" : "SIGTERM");
     ::unlink(install_.Path("standin.journal").c_str());
@@ -166,7 +167,11 @@ TEST_F(WorkersTest, ALookupThatOutlastsTheStopDoesNotHoldIt) {
     const std::string journal = Journal();
     EXPECT_EQ(Count(journal, "init"), 2) << journal;
     EXPECT_EQ(Count(journal, "destroy"), 1) << "the idle worker's instance is destroyed\n" << journal;
-    EXPECT_NE(ReadFile(install_.TodaysLogPath()).find("still being looked up 3000 ms after the stop"), std::string::npos);
+    const std::string log = ReadFile(install_.TodaysLogPath());
+    int warnings = 0;
+    for (size_t at = 0; (at = log.find("a worker has not ended 2500 ms after the stop", at)) != std::string::npos; ++at)
+      ++warnings;
+    EXPECT_EQ(warnings, ++stops) << log;
   }
   StartDaemon(2);
   RawRadiusClient client(port_, kSecret);
