@@ -11,6 +11,10 @@
 #
 #   cmake --build --preset plain --target tolmarad drusket tolmara_standin_module
 #   bash bench/radius_bench.sh [RUNS (default 5)] [REPEATS of the 256 requests per run (default 40)]
+#
+# With BASELINE_STAGE set to the stage of another build (an older commit built in
+# a worktree), its daemon at the default Threads runs interleaved as well, and the
+# change against it is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +33,10 @@ for method in pap chap; do
   start_daemon "$method-floor" "$method" "$cores" "$standin"
   configs+=("$method-ours" "$method-t1" "$method-floor")
   [ "$cores" -eq 2 ] || configs+=("$method-t2")
+  if [ -n "${BASELINE_STAGE:-}" ]; then
+    start_daemon "$method-base" "$method" "$cores" "$BASELINE_STAGE/libdrusket.so" "$BASELINE_STAGE"
+    configs+=("$method-base")
+  fi
 done
 
 for name in "${configs[@]}"; do wait_ready "$name"; done
@@ -81,6 +89,18 @@ for method in pap chap; do
   printf '%-6s %12.1f %12.1f %12.1f %16.1f\n' "$method" "$ours" "$t1" "$floor" \
     "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a - b }')"
 done
+if [ -n "${BASELINE_STAGE:-}" ]; then
+  echo
+  echo "Against the baseline build in $BASELINE_STAGE (both at Threads = $cores)"
+  printf '%-6s %12s %12s %9s %14s %14s\n' method "ours /s" "baseline /s" ratio "ours us/req" "baseline us/req"
+  for method in pap chap; do
+    ours=$(median "${rates[$method-ours]}")
+    base=$(median "${rates[$method-base]}")
+    printf '%-6s %12.0f %12.0f %9.2f %14.1f %14.1f\n' "$method" "$ours" "$base" \
+      "$(awk -v a="$ours" -v b="$base" 'BEGIN { print a / b }')" \
+      "$(median "${cpu_costs[$method-ours]}")" "$(median "${cpu_costs[$method-base]}")"
+  done
+fi
 echo
 echo "Each run (requests per second):"
 for name in "${configs[@]}"; do echo "  $name: ${rates[$name]}"; done

@@ -43,11 +43,12 @@ done
 
 port=$((20000 + RANDOM % 20000))
 declare -A port_of pid_of method_of
-# Lays out a copy of the stage and starts its daemon: NAME METHOD THREADS MODULE
+# Lays out a copy of a stage (build/stage unless FROM) and starts its daemon:
+# NAME METHOD THREADS MODULE [FROM]
 start_daemon() {
-  local name=$1 method=$2 threads=$3 module=$4 dir="$work/$1"
+  local name=$1 method=$2 threads=$3 module=$4 from=${5:-$stage} dir="$work/$1"
   mkdir -p "$dir" "$work/objects-$name"
-  cp "$stage/tolmarad" "$stage/libvantrel.so" "$stage/tolmara.ini" "$dir/"
+  cp "$from/tolmarad" "$from/libvantrel.so" "$from/tolmara.ini" "$dir/"
   cp "$module" "$dir/libdrusket.so"
   cp "$work/users.db" "$dir/users.db"
   while ss -Hlun "sport = :$port" | grep -q .; do port=$((port + 1)); done
