@@ -4,12 +4,19 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace tolmara::testing {
 namespace {
@@ -36,6 +43,60 @@ bool Listening(int port) {
   const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return connected;
+}
+
+// The state letter of process or thread PATH (a /proc/<pid> or its task
+// directory) and its parent; false when it is gone.
+bool ReadStat(const std::string& path, char& state, pid_t& parent) {
+  const std::string stat = ReadFile(path + "/stat");
+  // The command name in parentheses may hold anything, so the fields start after the last ')'.
+  const size_t end = stat.rfind(')');
+  int parent_number = 0;
+  if (end == std::string::npos || std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent_number) != 2)
+    return false;
+  parent = parent_number;
+  return true;
+}
+
+// ROOT and every process below it, parents before children.
+std::vector<pid_t> ProcessTree(pid_t root) {
+  std::multimap<pid_t, pid_t> children;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char state = 0;
+    pid_t parent = 0;
+    if (ReadStat(entry->path(), state, parent)) children.emplace(parent, std::stoi(name));
+  }
+  std::vector<pid_t> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const auto [first, last] = children.equal_range(tree[i]);
+    for (auto child = first; child != last; ++child) tree.push_back(child->second);
+  }
+  return tree;
+}
+
+// True when every thread of PID has stopped, or PID has ended: a signal is
+// only a request, and a caller wants the server frozen before it goes on.
+bool Frozen(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(tasks, error), end; !error && entry != end; entry.increment(error)) {
+    char state = 0;
+    pid_t parent = 0;
+    if (ReadStat(entry->path(), state, parent) && state != 'T' && state != 't' && state != 'Z' && state != 'X')
+      return false;
+  }
+  return true;
+}
+
+// Ended, or a zombie that no one has reaped yet: either way it holds nothing.
+bool Ended(pid_t pid) {
+  char state = 0;
+  pid_t parent = 0;
+  return !ReadStat("/proc/" + std::to_string(pid), state, parent) || state == 'Z' || state == 'X';
 }
 
 // The newest installed PostgreSQL's program directory, empty when there is none.
@@ -112,11 +173,30 @@ class MariaDbServer : public DatabaseServer {
 
   void Stop() override {
     if (server_ <= 0) return;
+    Resume();  // a stopped process would hold the SIGTERM
     ::kill(server_, SIGTERM);
     if (!WaitUntil([&] { return ::waitpid(server_, nullptr, WNOHANG) == server_; }, 30s)) {
       ::kill(server_, SIGKILL);
       ::waitpid(server_, nullptr, 0);
     }
+    server_ = -1;
+  }
+
+  // mariadbd is one process; stopping it stops all its threads.
+  void Pause() override {
+    if (server_ <= 0) return;
+    ::kill(server_, SIGSTOP);
+    WaitUntil([&] { return Frozen(server_); }, 5s);
+  }
+
+  void Resume() override {
+    if (server_ > 0) ::kill(server_, SIGCONT);
+  }
+
+  void Kill() override {
+    if (server_ <= 0) return;
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
     server_ = -1;
   }
 
@@ -188,12 +268,83 @@ class PostgreSqlServer : public DatabaseServer {
 
   void Stop() override {
     if (!running_) return;
+    Resume();  // a stopped postmaster would hold pg_ctl's signal
     RunShell(AsPostgres(bin_ + "/pg_ctl -D '" + dir_.File("data") + "' -m fast -w -t 60 stop"), "",
              dir_.File("pg_ctl.err"));
     running_ = false;
   }
 
+  // The backends of open connections are processes of their own: they freeze too.
+  void Pause() override {
+    for (const pid_t pid : SignalTree(SIGSTOP)) WaitUntil([&] { return Frozen(pid); }, 5s);
+  }
+
+  void Resume() override { SignalTree(SIGCONT); }
+
+  void Kill() override {
+    if (!running_) return;
+    // Frozen first: once the postmaster is dead its children no longer show as
+    // its own, and a frozen postmaster starts no new ones.
+    const std::vector<pid_t> processes = SignalTree(SIGSTOP);
+    for (const pid_t pid : processes) ::kill(pid, SIGKILL);
+    for (const pid_t pid : processes) WaitUntil([&] { return Ended(pid); }, 10s);
+    RemoveSharedMemory();
+    // The postmaster is no child of ours; while it is an unreaped zombie, the
+    // next postmaster would take its lock files for a live server's.
+    const std::string socket = dir_.File(".s.PGSQL." + std::to_string(port_));
+    for (const std::string& file : {dir_.File("data/postmaster.pid"), socket, socket + ".lock"})
+      ::unlink(file.c_str());
+    running_ = false;
+  }
+
  private:
+  // The postmaster's pid from its lock file, or 0 when it does not run.
+  pid_t Postmaster() const {
+    if (!running_) return 0;
+    const pid_t pid = std::atoi(ReadFile(dir_.File("data/postmaster.pid")).c_str());
+    // A pid from a stale file may belong to another program by now.
+    if (pid <= 0 || ReadFile("/proc/" + std::to_string(pid) + "/comm") != "postgres\n") return 0;
+    return pid;
+  }
+
+  // A killed postmaster leaves its System V segment behind. A restart on the
+  // same port would reuse it, but one killed for good would leak it.
+  void RemoveSharedMemory() {
+    std::istringstream lock_file(ReadFile(dir_.File("data/postmaster.pid")));
+    std::string line;
+    int lines = 0;
+    while (lines < 7 && std::getline(lock_file, line)) ++lines;
+    if (lines < 7) return;  // the seventh line holds the key and the id
+    long key = 0;
+    int id = -1;
+    shmid_ds segment{};
+    if (std::sscanf(line.c_str(), "%ld %d", &key, &id) == 2 && ::shmctl(id, IPC_STAT, &segment) == 0 &&
+        segment.shm_perm.__key == key && segment.shm_nattch == 0)
+      ::shmctl(id, IPC_RMID, nullptr);
+  }
+
+  // Sends SIGNAL to the postmaster and all its descendants, parents first, and
+  // scans again until no new process turns up (one forked while the scan ran);
+  // the processes signalled.
+  std::vector<pid_t> SignalTree(int signal) {
+    const pid_t postmaster = Postmaster();
+    std::vector<pid_t> signalled;
+    if (postmaster <= 0) return signalled;
+    std::set<pid_t> seen;
+    // A stopped tree is done in two scans; a running postmaster may fork on and on.
+    bool found = true;
+    for (int scan = 0; found && scan < 5; ++scan) {
+      found = false;
+      for (const pid_t pid : ProcessTree(postmaster)) {
+        if (!seen.insert(pid).second) continue;
+        ::kill(pid, signal);
+        signalled.push_back(pid);
+        found = true;
+      }
+    }
+    return signalled;
+  }
+
   void CreateAccount() {
     Client("postgres", "postgres",
            std::string("CREATE USER ") + kUser + " PASSWORD '" + kPassword + "';\nCREATE DATABASE " + kDatabase +
@@ -223,6 +374,9 @@ DatabaseServer& SharedPostgreSql() {
   static PostgreSqlServer server;
   return server;
 }
+
+std::unique_ptr<DatabaseServer> MakeMariaDb() { return std::make_unique<MariaDbServer>(); }
+std::unique_ptr<DatabaseServer> MakePostgreSql() { return std::make_unique<PostgreSqlServer>(); }
 
 int FreeTcpPort() { return FreePort(SOCK_STREAM, INADDR_LOOPBACK); }
 

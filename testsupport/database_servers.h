@@ -1,5 +1,6 @@
 // Private MariaDB and PostgreSQL servers for tests and benchmarks: each in a
-// temporary directory on its own loopback port, started once per process.
+// temporary directory on its own loopback port. The shared ones start once per
+// process; tests that need more (a standby) make their own.
 #pragma once
 #include <sys/types.h>
 
@@ -28,6 +29,15 @@ class DatabaseServer {
   // Stops the server, keeping its data, and starts it again on the same port.
   virtual void Stop() = 0;
   virtual void Start() = 0;
+  // Freezes the server with SIGSTOP, its processes serving open connections
+  // too: connections stay up and nothing answers, like a hung host. Pausing a
+  // paused server does nothing.
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+  // Kills the server with SIGKILL, as a crash would; Start() brings it back on
+  // the same port with the same data. Stop() and the destructor resume a paused
+  // server first and do nothing after Kill().
+  virtual void Kill() = 0;
 
   int port() const { return port_; }
   // Empty when the server runs; else why not.
@@ -56,6 +66,11 @@ class DatabaseServer {
 // The process's private servers, started at first use and stopped at exit.
 DatabaseServer& SharedMariaDb();
 DatabaseServer& SharedPostgreSql();
+
+// Further private servers, each in its own directory on its own port, with the
+// same account and database as the shared ones; stopped when destroyed.
+std::unique_ptr<DatabaseServer> MakeMariaDb();
+std::unique_ptr<DatabaseServer> MakePostgreSql();
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeTcpPort();
