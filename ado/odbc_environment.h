@@ -1,6 +1,6 @@
-// The process's one ODBC environment, with the driver manager's connection
-// pooling turned on (ADO's session pooling does the same on its platform), so that
-// an open and close per lookup stays cheap.
+// The process's one ODBC environment. The driver manager's connection pooling
+// stays off: the module keeps its own connection open, and a connection it gives
+// up must really end, so that the next one sees a SQLite file replaced meanwhile.
 #pragma once
 #include <sql.h>
 #include <sqlext.h>

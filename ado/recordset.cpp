@@ -12,7 +12,9 @@ const std::string& Variant::ToText() const {
 }
 
 Recordset::~Recordset() {
-  if (statement_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  if (statement_ == SQL_NULL_HSTMT) return;
+  if (command_ != nullptr) command_->CloseResult();
+  else SQLFreeHandle(SQL_HANDLE_STMT, statement_);
 }
 
 namespace {
@@ -64,13 +66,23 @@ void Recordset::Open(const std::string& source, const std::vector<std::string>& 
   TakeResult(statement);
 }
 
+void Recordset::Open(Command& command, const std::string& parameter) {
+  if (statement_ != SQL_NULL_HSTMT) throw ComError(kObjectOpen);
+  SQLHSTMT statement = command.Execute(parameter);
+  command_ = &command;
+  TakeResult(statement);
+}
+
 void Recordset::TakeResult(SQLHSTMT statement) {
   SQLSMALLINT columns = 0;
   SQLNumResultCols(statement, &columns);
   statement_ = statement;
   column_count_ = columns;
-  has_row_ = columns > 0 && SQL_SUCCEEDED(SQLFetch(statement));
   read_.clear();
+  const SQLRETURN fetched = columns > 0 ? SQLFetch(statement) : SQL_NO_DATA;
+  has_row_ = SQL_SUCCEEDED(fetched);
+  // A connection lost while the row comes is a failure, not a missing row.
+  if (!has_row_ && fetched != SQL_NO_DATA) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_STMT, statement));
 }
 
 Variant Recordset::Collect(int index) {
@@ -102,8 +114,10 @@ Variant Recordset::ReadColumn(int index) {
 
 void Recordset::Close() {
   if (statement_ == SQL_NULL_HSTMT) throw ComError(kObjectClosed);
-  SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  if (command_ != nullptr) command_->CloseResult();
+  else SQLFreeHandle(SQL_HANDLE_STMT, statement_);
   statement_ = SQL_NULL_HSTMT;
+  command_ = nullptr;
   has_row_ = false;
   read_.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ado/com_error.h"
+#include "ado/command.h"
 #include "ado/connection.h"
 
 namespace tolmara::ado {
@@ -47,6 +48,9 @@ class Recordset {
   // bound), so nothing in them can change what the statement selects.
   void Open(const std::string& source, const std::vector<std::string>& parameters, Connection* active_connection,
             int cursor_type, int lock_type, int options);
+  // Runs the prepared COMMAND with PARAMETER and moves to the first row; Close
+  // ends the result and leaves the command compiled for its next run.
+  void Open(Command& command, const std::string& parameter);
   // The value of column INDEX (from 0) of the current row, whole at any length.
   Variant Collect(int index);
   void Close();
@@ -58,6 +62,7 @@ class Recordset {
   void TakeResult(SQLHSTMT statement);
 
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
+  Command* command_ = nullptr;  // the owner of statement_, when it is a prepared command's
   bool has_row_ = false;
   int column_count_ = 0;
   std::map<int, Variant> read_;  // ODBC hands each column out once

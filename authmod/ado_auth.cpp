@@ -6,34 +6,50 @@ namespace tolmara::authmod {
 namespace {
 
 constexpr char kTag[] = "db";
-// The pool may hold a few connections that one restart of the server killed.
-constexpr int kAttemptsOnLostConnections = 4;
 
 // The driver's words, on one line: servers put line breaks and tabs in theirs.
-void LogDiagnostics(std::string diagnostics) {
-  if (diagnostics.empty()) return;
+std::string OneLine(std::string diagnostics) {
   for (char& c : diagnostics)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  txtlog(TXTLOG_DEBUG, kTag, "db diagnostics - %s", diagnostics.c_str());
+  return diagnostics;
+}
+
+void LogDiagnostics(const std::string& diagnostics) {
+  if (!diagnostics.empty()) txtlog(TXTLOG_DEBUG, kTag, "db diagnostics - %s", OneLine(diagnostics).c_str());
 }
 
 }  // namespace
 
+// One lookup on its way through the targets.
+struct AdoAuth::Attempt {
+  const LookupKind& kind;
+  const std::string& user;
+  const std::string& logged;
+  std::string* value;
+  bool statement_logged = false;
+  std::string why_down;  // what the last failed target said, for the switch line
+};
+
 bool AdoAuth::prepare_connection() {
-  try {
-    connection_ = factory_.CreateConnection(ado::kConnectionProgId);
-  } catch (const ado::ComError& error) {
-    txtlog(TXTLOG_ERR, kTag, "ADODB.Connection create fail");
-    LogDiagnostics(error.Description());
-    return false;
-  }
-  try {
-    if (!settings_.provider.empty()) connection_->put_Provider(settings_.provider);
-    if (!settings_.connection_string.empty()) connection_->put_ConnectionString(settings_.connection_string);
-    connection_->put_ConnectionTimeout(settings_.ConnectionTimeout());
-  } catch (const ado::ComError& error) {
-    txtlog(TXTLOG_ERR, kTag, "db open fail - %s", com_error_text(error).c_str());
-    return false;
+  const std::chrono::milliseconds hung_after(settings_.CommandTimeout() * 1000 / 2);
+  primary_ = std::make_unique<KeptConnection>(settings_.connection_string,
+                                              HealthOf("primary " + settings_.connection_string, hung_after));
+  if (!settings_.standby_connection_string.empty())
+    standby_ = std::make_unique<KeptConnection>(
+        settings_.standby_connection_string, HealthOf("standby " + settings_.standby_connection_string, hung_after));
+  for (KeptConnection* target : {primary_.get(), standby_.get()}) {
+    if (target == nullptr) continue;
+    try {
+      target->Create(factory_, settings_.provider, settings_.ConnectionTimeout());
+    } catch (const ado::ComError& error) {
+      if (!target->HasObject()) {
+        txtlog(TXTLOG_ERR, kTag, "ADODB.Connection create fail");
+        LogDiagnostics(error.Description());
+      } else {
+        txtlog(TXTLOG_ERR, kTag, "db open fail - %s", com_error_text(error).c_str());
+      }
+      return false;
+    }
   }
   ComposePrefixes();
   return true;
@@ -44,39 +60,83 @@ void AdoAuth::ComposePrefixes() {
                                               &settings_.reply_field,  &settings_.challenge_field,
                                               &settings_.mobile_field, &settings_.ipaddr_field,
                                               &settings_.ipmask_field};
-  for (int n = 0; n < kPrefixCount; ++n)
+  for (int n = 0; n < kPrefixCount; ++n) {
     prefixes_[n] = "select " + *columns[n] + " from " + settings_.table_name + " where " + settings_.user_field + "=";
+    statements_[n] = prefixes_[n] + "?";
+  }
 }
 
-bool AdoAuth::open_connection() {
-  if (!connection_) {
+LookupOutcome AdoAuth::Lookup(const LookupKind& kind, const std::string& user, const std::string& logged,
+                              std::string* value) {
+  Attempt attempt{kind, user, logged, value, false, {}};
+  LookupOutcome outcome = TryTarget(*primary_, attempt);
+  if (standby_ && !AnsweredByDatabase(outcome)) {
+    const LookupOutcome standby = TryTarget(*standby_, attempt);
+    if (AnsweredByDatabase(standby) || outcome == LookupOutcome::kUnavailable) outcome = standby;
+  }
+  return outcome;
+}
+
+// Admitted by the target's health or refused at once; what happened is reported
+// back to it, and a change of its state is logged by the one call that made it.
+LookupOutcome AdoAuth::TryTarget(KeptConnection& target, Attempt& attempt) {
+  TargetHealth::Change change = TargetHealth::Change::kNone;
+  const TargetHealth::Admission admission = target.health().Admit(TargetHealth::Clock::now(), &change);
+  if (change != TargetHealth::Change::kNone)
+    LogChange(target, change, "no answer for " + std::to_string(settings_.CommandTimeout() * 1000 / 2) + " ms");
+  if (admission == TargetHealth::Admission::kRefuse) return LookupOutcome::kUnavailable;
+  LookupOutcome outcome = LookupOutcome::kUnavailable;
+  if (open_connection(target)) outcome = run_single_value_query(target, attempt);
+  else attempt.why_down = "no connection";
+  change = target.health().Finish(admission, outcome, TargetHealth::Clock::now());
+  if (change != TargetHealth::Change::kNone) LogChange(target, change, attempt.why_down);
+  return outcome;
+}
+
+void AdoAuth::LogChange(const KeptConnection& target, TargetHealth::Change change, const std::string& why) const {
+  const bool primary = &target == primary_.get();
+  const std::string where = target.Target();
+  if (change == TargetHealth::Change::kDown) {
+    if (primary && standby_)
+      txtlog(TXTLOG_WARNING, kTag, "database %s unavailable (%s): switching to the standby %s", where.c_str(),
+             why.c_str(), standby_->Target().c_str());
+    else
+      txtlog(TXTLOG_WARNING, kTag, "database %s unavailable (%s): lookups fail at once, one a second tries it again",
+             where.c_str(), why.c_str());
+  } else if (change == TargetHealth::Change::kBack) {
+    txtlog(TXTLOG_INFO, kTag, primary && standby_ ? "database %s answers again: back to the primary"
+                                                  : "database %s answers again",
+           where.c_str());
+  }
+}
+
+bool AdoAuth::open_connection(KeptConnection& target) {
+  if (!target.HasObject()) {
     txtlog(TXTLOG_ERR, kTag, "db open fail - %s", ado::ComErrorText(ado::E_POINTER).c_str());
     return false;
   }
   try {
-    connection_->Open("", "", "", -1);
+    target.Ensure(KeptConnection::Clock::now());
     return true;
   } catch (const ado::ComError& error) {
     txtlog(TXTLOG_ERR, kTag, "db open fail");
-    LogDiagnostics(error.Description());
+    txtlog(TXTLOG_ERR, kTag, "db open fail at %s - %s", target.Target().c_str(),
+           error.Description().empty() ? com_error_text(error).c_str() : OneLine(error.Description()).c_str());
     return false;
   }
 }
 
-void AdoAuth::close_connection() {
-  try {
-    if (connection_ && connection_->State() != ado::kStateClosed) connection_->Close();
-  } catch (const ado::ComError& error) {
-    txtlog(TXTLOG_ERR, kTag, "db close fail - %s", com_error_text(error).c_str());
+// The first column of the first row, read through the target's compiled
+// statement. A connection that was lost since its last use (a restarted server)
+// is given up and the statement runs once more on a new one, so that a restart
+// of the database never turns into a wrong answer.
+LookupOutcome AdoAuth::run_single_value_query(KeptConnection& target, Attempt& attempt) {
+  const int index = static_cast<int>(attempt.kind.prefix);
+  if (!attempt.statement_logged) {
+    txtlog(TXTLOG_DEBUG, kTag, attempt.kind.log_format, attempt.logged.c_str());
+    attempt.statement_logged = true;
   }
-}
-
-bool AdoAuth::run_single_value_query(const std::string& statement, const std::string& user, std::string* value,
-                                     bool null_is_empty) {
-  // A pooled connection may have died with its server since its last use; it is
-  // given up and the statement runs once more on a fresh one, so that a restart
-  // of the database never turns into a wrong answer.
-  for (int attempt = 1;; ++attempt) {
+  for (int run = 1;; ++run) {
     std::unique_ptr<ado::Recordset> recordset;
     try {
       recordset = factory_.CreateRecordset(ado::kRecordsetProgId);
@@ -85,26 +145,30 @@ bool AdoAuth::run_single_value_query(const std::string& statement, const std::st
     }
     try {
       if (!recordset) throw ado::ComError(ado::E_POINTER);
-      recordset->Open(statement, {user}, connection_.get(), ado::kOpenDynamic, ado::kLockOptimistic,
-                      ado::kCommandText);
+      ado::Command& command = target.CommandFor(attempt.kind.prefix, statements_[index], settings_.CommandTimeout());
+      recordset->Open(command, attempt.user);
       const ado::Variant collected = recordset->Collect(0);
       std::string text = collected.ToText();
       recordset->Close();
-      *value = std::move(text);
-      return true;
+      *attempt.value = std::move(text);
+      return LookupOutcome::kValue;
     } catch (const ado::ComError& error) {
-      if (null_is_empty && error.Error() == ado::DISP_E_TYPEMISMATCH) {
-        value->clear();
-        return true;
+      if (attempt.kind.null_is_empty && error.Error() == ado::DISP_E_TYPEMISMATCH) {
+        attempt.value->clear();
+        return LookupOutcome::kValue;
       }
-      if (attempt < kAttemptsOnLostConnections && connection_ && connection_->Lost()) {
+      const LookupOutcome outcome = ClassifyStatementError(error, target.Lost());
+      if (outcome == LookupOutcome::kUnavailable && run == 1) {
+        recordset.reset();  // ends its result before the connection goes
         txtlog(TXTLOG_DEBUG, kTag, "db connection lost - opening another");
-        close_connection();
-        if (open_connection()) continue;
-        return false;
+        LogDiagnostics(error.Description());
+        target.GiveUp();
+        if (open_connection(target)) continue;
+        attempt.why_down = OneLine(error.Description());
+        return outcome;
       }
       // No row is an unknown user, which anyone on the network can ask for: not an error.
-      const int level = error.Error() == ado::kNoCurrentRecord ? TXTLOG_DEBUG : TXTLOG_ERR;
+      const int level = outcome == LookupOutcome::kNoRow ? TXTLOG_DEBUG : TXTLOG_ERR;
       txtlog(level, kTag, "recordset open fail - %s", com_error_text(error).c_str());
       LogDiagnostics(error.Description());
       try {
@@ -113,7 +177,13 @@ bool AdoAuth::run_single_value_query(const std::string& statement, const std::st
       } catch (const ado::ComError& close_error) {
         txtlog(TXTLOG_ERR, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
       }
-      return false;
+      recordset.reset();
+      // A connection that failed or timed out mid-statement is not trusted again.
+      if (outcome == LookupOutcome::kUnavailable || outcome == LookupOutcome::kMissed) {
+        attempt.why_down = OneLine(error.Description());
+        target.GiveUp();
+      }
+      return outcome;
     }
   }
 }

@@ -1,17 +1,23 @@
-// One module instance: its settings, its ADO connection and its statement prefixes.
+// One module instance: its settings, its kept connections (the primary database
+// and the optional standby) and its statements.
 #pragma once
 #include <array>
 #include <memory>
 #include <string>
 
-#include "authmod/module_settings.h"
 #include "ado/object_factory.h"
+#include "authmod/kept_connection.h"
+#include "authmod/lookup_outcome.h"
+#include "authmod/module_settings.h"
 
 namespace tolmara::authmod {
 
-// The statement prefixes, in the order init composes them.
-enum class Prefix { kPassword, kClass, kReply, kChallenge, kMobile, kIPAddr, kIPMask };
-inline constexpr int kPrefixCount = 7;
+// One kind of lookup: its prefix, its statement's log line and its NULL rule.
+struct LookupKind {
+  Prefix prefix;
+  const char* log_format;  // the statement's log line, level 7, tag "db"
+  bool null_is_empty;      // a NULL value reads as the empty text instead of failing
+};
 
 class AdoAuth {
  public:
@@ -19,28 +25,32 @@ class AdoAuth {
       : factory_(factory), settings_(std::move(settings)) {}
   virtual ~AdoAuth() = default;
 
-  // Creates and configures the connection object and composes the prefixes.
+  // Creates and configures the connection objects and composes the prefixes.
   bool prepare_connection();
-  bool open_connection();
-  // Closes an open connection; a failure is logged and goes no further.
-  void close_connection();
-  // The first column of the first row of STATEMENT, whose one '?' marker takes
-  // USER as a bound parameter, as text; a NULL value gives the empty text when
-  // NULL_IS_EMPTY, and a failure otherwise.
-  bool run_single_value_query(const std::string& statement, const std::string& user, std::string* value,
-                              bool null_is_empty);
+  // The value of KIND for USER: from the primary database, or from the standby
+  // when the primary is down or does not answer in time. LOGGED is the statement
+  // as the log shows it, with the name quoted in; the database gets the name bound.
+  LookupOutcome Lookup(const LookupKind& kind, const std::string& user, const std::string& logged,
+                       std::string* value);
   static std::string com_error_text(const ado::ComError& error) { return error.ErrorMessage(); }
 
   const std::string& prefix(Prefix which) const { return prefixes_[static_cast<int>(which)]; }
   const ModuleSettings& settings() const { return settings_; }
 
  private:
+  struct Attempt;
   void ComposePrefixes();
+  LookupOutcome TryTarget(KeptConnection& target, Attempt& attempt);
+  bool open_connection(KeptConnection& target);
+  LookupOutcome run_single_value_query(KeptConnection& target, Attempt& attempt);
+  void LogChange(const KeptConnection& target, TargetHealth::Change change, const std::string& why) const;
 
   ado::ObjectFactory& factory_;
   ModuleSettings settings_;
-  std::unique_ptr<ado::Connection> connection_;
+  std::unique_ptr<KeptConnection> primary_;
+  std::unique_ptr<KeptConnection> standby_;  // null without StandbyConnectionString
   std::array<std::string, kPrefixCount> prefixes_;
+  std::array<std::string, kPrefixCount> statements_;  // each prefix with the '?' its name is bound to
 };
 
 }  // namespace tolmara::authmod

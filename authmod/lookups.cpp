@@ -23,10 +23,23 @@ std::string EscapeQuotes(const char* user) {
   return escaped;
 }
 
+namespace {
+
+thread_local LookupOutcome last_outcome = LookupOutcome::kValue;
+
+int Fail(LookupOutcome outcome) {
+  last_outcome = outcome;
+  return -1;
+}
+
+}  // namespace
+
+int LastOutcome() { return static_cast<int>(last_outcome); }
+
 int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char* buffer, int size) {
   if (handle == nullptr || handle->instance == nullptr || user == nullptr || buffer == nullptr || size < 1) {
     set_errno_error(EINVAL);
-    return -1;
+    return Fail(LookupOutcome::kBadArgument);
   }
   AdoAuth& module = *handle->instance;
   // The log shows the statement with the name quoted in; the database gets the
@@ -34,17 +47,16 @@ int RunLookup(const LookupKind& kind, mod_handle handle, const char* user, char*
   const std::string logged = module.prefix(kind.prefix) + "'" + EscapeQuotes(user) + "'";
   if (logged.size() > kLongestStatement) {
     txtlog(TXTLOG_ERR, kTag, "sql too long - %zu characters, at most %zu", logged.size(), kLongestStatement);
-    return -1;
+    return Fail(LookupOutcome::kBadArgument);
   }
-  if (!module.open_connection()) {
+  std::string value;
+  const LookupOutcome outcome = module.Lookup(kind, user, logged, &value);
+  last_outcome = outcome;
+  if (outcome == LookupOutcome::kUnavailable || outcome == LookupOutcome::kMissed) {
     set_last_error("db connect fail");
     return -1;
   }
-  txtlog(TXTLOG_DEBUG, kTag, kind.log_format, logged.c_str());
-  std::string value;
-  const bool found = module.run_single_value_query(module.prefix(kind.prefix) + "?", user, &value, kind.null_is_empty);
-  module.close_connection();
-  if (!found) return -1;
+  if (outcome != LookupOutcome::kValue) return -1;
   std::strncpy(buffer, value.c_str(), static_cast<size_t>(size) - 1);
   return static_cast<int>(value.size());
 }
@@ -61,7 +73,7 @@ bool SameText(const char* stored, const char* given) {
 int Authenticate(mod_handle handle, const char* user, const char* password) {
   if (handle == nullptr || user == nullptr || password == nullptr) {
     set_errno_error(EINVAL);
-    return -1;
+    return Fail(LookupOutcome::kBadArgument);
   }
   char stored[257] = {};
   if (RunLookup(kPasswordLookup, handle, user, stored, 256) == -1) {

@@ -5,12 +5,6 @@
 
 namespace tolmara::authmod {
 
-struct LookupKind {
-  Prefix prefix;
-  const char* log_format;  // the statement's log line, level 7, tag "db"
-  bool null_is_empty;      // a NULL value reads as the empty text instead of failing
-};
-
 inline constexpr LookupKind kPasswordLookup{Prefix::kPassword, "pass sql - %s", true};
 inline constexpr LookupKind kClassLookup{Prefix::kClass, "classinfo sql - %s", false};
 inline constexpr LookupKind kReplyLookup{Prefix::kReply, "reply sql - %s", false};
@@ -34,5 +28,8 @@ int LookupEntry(mod_handle handle, const char* user, char* buffer, int size) {
 }
 
 int Authenticate(mod_handle handle, const char* user, const char* password);
+
+// How the calling thread's last lookup ended, as a mod_outcome.
+int LastOutcome();
 
 }  // namespace tolmara::authmod

@@ -16,6 +16,17 @@ typedef struct mod_cell* mod_handle;
  * at most SIZE - 1 bytes are written; the result is the value's full length, or -1. */
 typedef int (*mod_lookup)(mod_handle handle, const char* user, char* buffer, int size);
 
+/* How the calling thread's last lookup ended, for a host that tells an unknown
+ * user from a database that is down. */
+enum mod_outcome {
+  MOD_OUTCOME_VALUE = 0,        /* the database gave a value */
+  MOD_OUTCOME_NO_ROW = 1,       /* no such user */
+  MOD_OUTCOME_FAILED = 2,       /* the statement was refused or its value unusable */
+  MOD_OUTCOME_UNAVAILABLE = 3,  /* no database could be reached */
+  MOD_OUTCOME_DEADLINE = 4,     /* the database did not answer in time */
+  MOD_OUTCOME_BAD_ARGUMENT = 5,
+};
+
 typedef struct mod_desc {
   const char* name;
   mod_handle (*init)(void);
@@ -29,6 +40,8 @@ typedef struct mod_desc {
   mod_lookup get_ipmask;
   void (*destroy)(mod_handle handle);
   const char* (*get_error)(void);
+  /* After the eleven: a module without it leaves it null. Returns a mod_outcome. */
+  int (*get_outcome)(void);
 } mod_desc;
 
 typedef const mod_desc* (*get_mod_function)(void);

@@ -24,6 +24,7 @@ constexpr mod_desc kDescriptor = {
     LookupEntry<kIPMaskLookup>,
     DestroyModuleInstance,
     GetError,
+    LastOutcome,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/command_timeout.h"
 #include "common/settings_keys.h"
 #include "runtime/blanks.h"
 #include "runtime/vantrel.h"
@@ -40,6 +41,9 @@ constexpr SettingRow kRows[] = {
     {keys::kQueryPassSQL, keys::query::kTableName, "QuerySQL.TableName=%s", &ModuleSettings::table_name},
     {keys::kQueryPassSQL, keys::query::kCustomQuery, "QueryPassSQL.CustomQuery=%s", &ModuleSettings::custom_query},
     {keys::kQueryPassSQL, keys::query::kDefaultQuery, "QueryPassSQL.DefaultQuery=%s", &ModuleSettings::default_query},
+    {keys::kAdoCfg, keys::adocfg::kCommandTimeout, "AdoCfg.CommandTimeout=%s", &ModuleSettings::command_timeout_text},
+    {keys::kAdoCfg, keys::adocfg::kStandbyConnectionString, "AdoCfg.StandbyConnectionString=%s",
+     &ModuleSettings::standby_connection_string, true},
 };
 
 constexpr int kAdoDefaultTimeout = 15;
@@ -83,6 +87,11 @@ std::string RedactedConnectionString(const std::string& connection) {
 
 int ModuleSettings::ConnectionTimeout() const {
   return connection_timeout_text.empty() ? kAdoDefaultTimeout : std::atoi(connection_timeout_text.c_str());
+}
+
+int ModuleSettings::CommandTimeout() const {
+  const int seconds = tolmara::settings::ParseCommandTimeout(command_timeout_text);
+  return seconds > 0 ? seconds : tolmara::settings::kDefaultCommandTimeout;
 }
 
 ModuleSettings ReadModuleSettings() {

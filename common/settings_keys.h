@@ -29,6 +29,9 @@ inline constexpr const char kProvider[] = "Provider";
 inline constexpr const char kConnectionString[] = "ConnectionString";
 inline constexpr const char kConnectionTimeout[] = "ConnectionTimeout";
 inline constexpr const char kCfgTemplate[] = "CfgTemplate";
+// Read by the module and the daemon; the console keeps them as the operator wrote them.
+inline constexpr const char kCommandTimeout[] = "CommandTimeout";
+inline constexpr const char kStandbyConnectionString[] = "StandbyConnectionString";
 }  // namespace adocfg
 
 namespace query {

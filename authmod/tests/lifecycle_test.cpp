@@ -22,7 +22,7 @@ TEST_F(LifecycleTest, DescriptorIsStaticAndNamed) {
   module_->destroy(nullptr);
 }
 
-TEST_F(LifecycleTest, InitLogsFourteenConfigLinesThenInitOk) {
+TEST_F(LifecycleTest, InitLogsSixteenConfigLinesThenInitOk) {
   UseSettings("[AdoCfg]\nConnectionTimeout = 15\n");
   ASSERT_NE(Init(), nullptr) << LastError();
   const std::vector<std::string> expected = {
@@ -40,6 +40,8 @@ TEST_F(LifecycleTest, InitLogsFourteenConfigLinesThenInitOk) {
       "[DEBUG] [test] [config] QuerySQL.TableName=",
       "[DEBUG] [test] [config] QueryPassSQL.CustomQuery=",
       "[DEBUG] [test] [config] QueryPassSQL.DefaultQuery=",
+      "[DEBUG] [test] [config] AdoCfg.CommandTimeout=",
+      "[DEBUG] [test] [config] AdoCfg.StandbyConnectionString=",
       "[DEBUG] [test] [AuthAdo] init ok",
   };
   EXPECT_EQ(LogLines(), expected);

@@ -193,8 +193,8 @@ TEST_P(LookupsTest, BackslashEscapesOnPostgreSqlChangeNothingEitherWay) {
 }
 
 TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
-  // A pooled SQLite connection keeps a moved file open, so SQLite's file goes
-  // away before its first use; a server goes down with a pooled connection.
+  // A kept SQLite connection keeps a moved file open, so SQLite's file goes
+  // away before its first use; a server goes down with a kept connection.
   if (server_ != nullptr) {
     EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
   }
@@ -211,17 +211,23 @@ TEST_P(LookupsTest, DatabaseDownAtOneCallIsUsedAgainAtTheNextWithoutARestart) {
   }
   for (const std::string& line : LogLines())
     EXPECT_EQ(line.rfind("[", 0), 0u) << "the driver's line breaks stay out of the log: " << line;
-  EXPECT_EQ(Lookup(module_->get_pass, "alice").text, "Secret-Pass1");
+  // While the database is known down, lookups fail at once and one a second tries it.
+  EXPECT_TRUE(tolmara::testing::WaitUntil(
+      [&] { return Lookup(module_->get_pass, "alice").text == "Secret-Pass1"; }, std::chrono::seconds(5)));
   EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << LastError();
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("[INFO] [test] [db] database ", 0) == 0 && line.find(" answers again") != std::string::npos;
+  })) << "one line when it is back";
 }
 
 TEST_P(LookupsTest, ARestartOfTheServerBetweenCallsCostsNoAnswer) {
   if (server_ == nullptr) GTEST_SKIP() << "SQLite has no server";
-  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "a pooled connection exists";
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "a kept connection exists";
   TakeDatabaseDown();
   BringDatabaseUp();
   ASSERT_EQ(server_->unavailable(), "");
-  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "the pooled connection died with the server";
+  EXPECT_EQ(module_->auth(handle_, "alice", "Secret-Pass1"), 0) << "the kept connection died with the server";
   EXPECT_EQ(Lookup(module_->get_class, "alice").text, "staff");
   EXPECT_FALSE(Logged("[ERR] [test] [db] db open fail"));
 }

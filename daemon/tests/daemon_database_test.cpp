@@ -169,7 +169,9 @@ TEST_P(DaemonDatabaseTest, LeavesNoDriverLogFilesBehind) {
   EXPECT_TRUE(daemon->Rejects("User-Name=alice,User-Password=alice-secret"));
   server_->Start();
   ASSERT_EQ(server_->unavailable(), "");
-  EXPECT_TRUE(daemon->Accepts("User-Name=alice,User-Password=alice-secret")) << daemon->Log();
+  // While the database is known down one request a second tries it again.
+  EXPECT_TRUE(WaitUntil([&] { return daemon->Accepts("User-Name=alice,User-Password=alice-secret"); }, 5s))
+      << daemon->Log();
   const pid_t pid = daemon->Stop();
   glob_t found{};
   const int matched = ::glob(("/tmp/psqlodbc_tolmarad_*" + std::to_string(pid) + ".log").c_str(), 0, nullptr, &found);

@@ -1,0 +1,47 @@
+#include "authmod/kept_connection.h"
+
+#include "authmod/module_settings.h"
+
+namespace tolmara::authmod {
+
+KeptConnection::~KeptConnection() { GiveUp(); }
+
+void KeptConnection::Create(ado::ObjectFactory& factory, const std::string& provider, long login_timeout) {
+  connection_ = factory.CreateConnection(ado::kConnectionProgId);
+  if (!provider.empty()) connection_->put_Provider(provider);
+  if (!connection_string_.empty()) connection_->put_ConnectionString(connection_string_);
+  connection_->put_ConnectionTimeout(login_timeout);
+}
+
+void KeptConnection::Ensure(Clock::time_point now) {
+  if (connection_->State() == ado::kStateOpen) {
+    if (now - opened_at_ < kRenewAfter) return;
+    GiveUp();
+  }
+  connection_->Open("", "", "", -1);
+  opened_at_ = now;
+}
+
+ado::Command& KeptConnection::CommandFor(Prefix prefix, const std::string& text, long timeout_seconds) {
+  std::unique_ptr<ado::Command>& command = commands_[static_cast<int>(prefix)];
+  if (!command) command = std::make_unique<ado::Command>(*connection_, text, timeout_seconds);
+  return *command;
+}
+
+void KeptConnection::GiveUp() {
+  for (std::unique_ptr<ado::Command>& command : commands_) command.reset();
+  if (!connection_ || connection_->State() == ado::kStateClosed) return;
+  try {
+    connection_->Close();
+  } catch (const ado::ComError&) {
+    // a connection that cannot be closed cleanly is gone all the same
+  }
+}
+
+std::string KeptConnection::Target() const {
+  const std::string odbc = connection_ ? ado::OdbcConnectionString(connection_->get_Provider(), connection_string_)
+                                       : connection_string_;
+  return RedactedConnectionString(odbc);
+}
+
+}  // namespace tolmara::authmod

@@ -1,0 +1,57 @@
+// One database target of a module instance: its connection, opened at the first
+// lookup and kept, and the statements compiled on it once each.
+#pragma once
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ado/command.h"
+#include "ado/object_factory.h"
+#include "authmod/target_health.h"
+
+namespace tolmara::authmod {
+
+// The statement prefixes, in the order init composes them.
+enum class Prefix { kPassword, kClass, kReply, kChallenge, kMobile, kIPAddr, kIPMask };
+inline constexpr int kPrefixCount = 7;
+
+class KeptConnection {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A kept connection is given up and opened anew after this long, so that a
+  // SQLite file replaced by another (renamed over, or copied) is read within it.
+  static constexpr std::chrono::seconds kRenewAfter{5};
+
+  KeptConnection(std::string connection_string, TargetHealth& health)
+      : connection_string_(std::move(connection_string)), health_(health) {}
+  ~KeptConnection();
+
+  // Creates the connection object with the instance's properties. Raises ComError.
+  void Create(ado::ObjectFactory& factory, const std::string& provider, long login_timeout);
+  bool HasObject() const { return connection_ != nullptr; }
+  // Opens the connection unless it is open and younger than kRenewAfter. Raises ComError.
+  void Ensure(Clock::time_point now);
+  // The compiled statement TEXT for PREFIX, compiled at its first use on this
+  // connection with the statement time-out TIMEOUT_SECONDS. Raises ComError.
+  ado::Command& CommandFor(Prefix prefix, const std::string& text, long timeout_seconds);
+  // Ends the connection and its statements, whatever state they are in.
+  void GiveUp();
+  bool Lost() const { return connection_ && connection_->Lost(); }
+
+  TargetHealth& health() const { return health_; }
+  // The connection as ODBC gets it, passwords shown as ***: which file, which server and port.
+  std::string Target() const;
+
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+ private:
+  std::string connection_string_;
+  TargetHealth& health_;
+  std::unique_ptr<ado::Connection> connection_;
+  std::array<std::unique_ptr<ado::Command>, kPrefixCount> commands_;
+  Clock::time_point opened_at_{};
+};
+
+}  // namespace tolmara::authmod

@@ -1,0 +1,51 @@
+// What the process knows of one database target (a connection string), shared
+// by every module instance that uses it: whether it answers, and when to try it
+// again. While it is down, lookups go elsewhere or fail at once, and one probe
+// at a time, at most one a second, finds out whether it is back.
+#pragma once
+#include <chrono>
+#include <mutex>
+#include <string>
+
+#include "authmod/lookup_outcome.h"
+
+namespace tolmara::authmod {
+
+class TargetHealth {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  enum class Admission { kTry, kProbe, kRefuse };
+  // A change of state that exactly one caller learns of, to log it once.
+  enum class Change { kNone, kDown, kBack };
+
+  // A target with a call in flight and none finished for HUNG_AFTER counts as
+  // down: a hung server keeps its connections and answers nothing.
+  explicit TargetHealth(std::chrono::milliseconds hung_after) : hung_after_(hung_after) {}
+
+  // Whether a lookup may go to the target at NOW; *CHANGE is kDown when this
+  // call found the target hung. An admitted lookup reports with Finish.
+  Admission Admit(Clock::time_point now, Change* change);
+  Change Finish(Admission admission, LookupOutcome outcome, Clock::time_point now);
+
+  bool down() const;
+
+  // A probe that has not come back after this long no longer holds back the next.
+  static constexpr std::chrono::seconds kProbePatience{30};
+  static constexpr std::chrono::seconds kProbeInterval{1};
+
+ private:
+  const std::chrono::milliseconds hung_after_;
+  mutable std::mutex lock_;
+  bool down_ = false;
+  int in_flight_ = 0;
+  Clock::time_point progress_at_{};  // the last finish, or the start of the first call in flight
+  bool probing_ = false;
+  Clock::time_point probe_started_{};
+  Clock::time_point next_probe_{};
+};
+
+// The process's one record of the target KEY (its ODBC connection string).
+TargetHealth& HealthOf(const std::string& key, std::chrono::milliseconds hung_after);
+
+}  // namespace tolmara::authmod
