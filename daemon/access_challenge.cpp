@@ -27,20 +27,19 @@ void AddReplyMessages(const std::string& text, RadiusPacket* packet) {
 
 }  // namespace
 
-uint8_t AccessHandler::ChallengeOrAccept(const std::string& user, const std::string& client, RadiusPacket* challenge,
-                                         std::string* reason) {
+uint8_t AccessHandler::ChallengeOrAccept(const std::string& user, const std::string& client, Verdict* verdict) {
   std::string answer;
   // Without the lookup nobody can tell whether a second factor guards the user.
-  if (!Lookup(module_.get_challenge, user, &answer)) return *reason = module_.get_error(), radius_code::kAccessReject;
+  if (!Lookup(module_.get_challenge, user, &answer, verdict)) return radius_code::kAccessReject;
   if (answer.empty()) return radius_code::kAccessAccept;
   if (answer.size() > ChallengeStore::kMaxAnswerSize)
-    return *reason = "challenge password longer than a User-Password can carry", radius_code::kAccessReject;
+    return verdict->reason = "challenge password longer than a User-Password can carry", radius_code::kAccessReject;
   std::string prompt;
-  if (!Lookup(module_.get_reply, user, &prompt) || prompt.empty()) prompt = settings_.global_reply;
+  if (!Lookup(module_.get_reply, user, &prompt, verdict) || prompt.empty()) prompt = settings_.global_reply;
   const std::string state = challenges_.Open(user, client, answer);
-  if (state.empty()) return *reason = "no random State could be made", radius_code::kAccessReject;
-  AddReplyMessages(prompt, challenge);
-  challenge->attributes.push_back({attribute::kState, state});
+  if (state.empty()) return verdict->reason = "no random State could be made", radius_code::kAccessReject;
+  AddReplyMessages(prompt, &verdict->response);
+  verdict->response.attributes.push_back({attribute::kState, state});
   return radius_code::kAccessChallenge;
 }
 

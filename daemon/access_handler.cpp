@@ -39,6 +39,33 @@ std::string AddressText(const Peer& peer) {
   return text;
 }
 
+std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
+  std::string origin = " from " + AddressText(peer);
+  if (const std::optional<std::string_view> nas = request.Find(attribute::kNasIdentifier))
+    origin += " NAS-Identifier=" + std::string(*nas);
+  const std::optional<std::string_view> nas_address = request.Find(attribute::kNasIpAddress);
+  if (nas_address && nas_address->size() == 4) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, nas_address->data(), text, sizeof text);
+    origin += std::string(" NAS-IP-Address=") + text;
+  }
+  if (const std::optional<std::string_view> station = request.Find(attribute::kCallingStationId))
+    origin += " Calling-Station-Id=" + std::string(*station);
+  return origin;
+}
+
+std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer) {
+  const std::optional<ParsedPacket> request = ParseRadiusPacket(datagram);
+  if (!request) return {};
+  const std::optional<std::string_view> name = request->Find(attribute::kUserName);
+  txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", name ? std::string(*name).c_str() : "",
+         RequestOrigin(*request, peer).c_str(), reject_reason::kDeadlineMissed);
+  RadiusPacket reject;
+  reject.code = radius_code::kAccessReject;
+  reject.identifier = request->identifier();
+  return SignResponse(reject, request->authenticator(), settings.shared_secret);
+}
+
 std::optional<Credentials> DecodeCredentials(const ParsedPacket& request, std::string_view secret,
                                              const char** problem) {
   for (uint8_t type : {attribute::kUserName, attribute::kUserPassword, attribute::kChapPassword,
@@ -109,98 +136,160 @@ std::string AccessHandler::Handle(std::string_view datagram, const Peer& peer) {
     return Sign(alive, *request);
   }
   const RequestKey key = MakeRequestKey(peer.address, peer.port, request->identifier(), request->authenticator());
-  std::string answer;
-  switch (guards_.answers.Claim(key, &answer)) {
+  std::string cached;
+  switch (guards_.answers.Claim(key, &cached)) {
     case DuplicateCache::Seen::kAnswered:
-      return answer;
+      return cached;
     case DuplicateCache::Seen::kInProgress:
       return Drop(DropReason::kInProgress, &*request, peer);
     case DuplicateCache::Seen::kNew:
       break;
   }
-  answer = AnswerAccessRequest(*request, peer);
-  guards_.answers.Complete(key, answer);
-  return answer;
+  const std::optional<std::string> answer = AnswerAccessRequest(*request, peer, key, datagram);
+  if (!answer) return {};  // the deadline or a second run answered it, and stored that answer
+  guards_.answers.Complete(key, *answer);
+  return *answer;
 }
 
-std::string AccessHandler::AnswerAccessRequest(const ParsedPacket& request, const Peer& peer) {
+std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket& request, const Peer& peer,
+                                                              const RequestKey& key, std::string_view datagram) {
   const char* problem = "";
   const std::optional<Credentials> credentials = DecodeCredentials(request, settings_.shared_secret, &problem);
   if (!credentials) {
     txtlog(TXTLOG_DEBUG, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
     return Drop(DropReason::kBadAttribute, &request, peer);
   }
-  return Sign(Decide(request, *credentials, peer), request);
+  if (watch_ == nullptr) return Finish(request, peer, Decide(request, *credentials, peer));
+  // So many workers are held in the database that another lookup could leave
+  // nobody to read the socket: the database counts as unavailable meanwhile.
+  if (watch_->Saturated()) {
+    Verdict verdict;
+    verdict.response.identifier = request.identifier();
+    verdict.response.code = radius_code::kAccessReject;
+    verdict.reason = reject_reason::kDatabaseUnavailable;
+    return Finish(request, peer, verdict);
+  }
+  const auto ticket = std::make_shared<Ticket>(datagram, peer, key);
+  watch_->Begin(ticket);
+  const Verdict verdict = Decide(request, *credentials, peer);
+  watch_->End();
+  if (!ticket->Take()) return std::nullopt;
+  return Finish(request, peer, verdict);
 }
 
-RadiusPacket AccessHandler::Decide(const ParsedPacket& request, const Credentials& credentials, const Peer& peer) {
-  RadiusPacket response;
-  response.identifier = request.identifier();
-  std::string reason = "no User-Name";
-  const std::string user = credentials.user ? std::string(*credentials.user) : std::string();
-  response.code = DecideCode(credentials, AddressText(peer), &response, &reason);
-  if (response.code == radius_code::kAccessAccept) {
-    AddReplyValues(user, &response);
-    txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s", user.c_str());
-  } else if (response.code == radius_code::kAccessChallenge) {
-    txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s", user.c_str());
-  } else {
-    response.code = radius_code::kAccessReject;
-    txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s: %s", user.c_str(), reason.c_str());
-  }
-  return response;
+std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
+  const std::optional<ParsedPacket> request = ParseRadiusPacket(ticket->datagram);
+  const char* problem = "";
+  const std::optional<Credentials> credentials =
+      request ? DecodeCredentials(*request, settings_.shared_secret, &problem) : std::nullopt;
+  if (!credentials || ticket->Answered()) return {};
+  watch_->Begin(ticket);
+  const Verdict verdict = Decide(*request, *credentials, ticket->peer);
+  watch_->End();
+  if (verdict.database_failed || !ticket->Take()) return {};
+  std::string answer = Finish(*request, ticket->peer, verdict);
+  guards_.answers.Complete(ticket->key, answer);
+  return answer;
+}
+
+// The one answer to a request: logged with where it came from, then signed.
+std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {
+  const std::optional<std::string_view> name = request.Find(attribute::kUserName);
+  const std::string user = name ? std::string(*name) : std::string();
+  const std::string origin = RequestOrigin(request, peer);
+  if (verdict.response.code == radius_code::kAccessAccept)
+    txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
+  else if (verdict.response.code == radius_code::kAccessChallenge)
+    txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s%s", user.c_str(), origin.c_str());
+  else
+    txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), verdict.reason.c_str());
+  return Sign(verdict.response, request);
+}
+
+AccessHandler::Verdict AccessHandler::Decide(const ParsedPacket& request, const Credentials& credentials,
+                                             const Peer& peer) {
+  Verdict verdict;
+  verdict.response.identifier = request.identifier();
+  verdict.response.code = DecideCode(credentials, AddressText(peer), &verdict);
+  if (verdict.response.code == radius_code::kAccessAccept) AddReplyValues(std::string(*credentials.user), &verdict);
+  else if (verdict.response.code != radius_code::kAccessChallenge) verdict.response.code = radius_code::kAccessReject;
+  return verdict;
 }
 
 // Accept, Reject or Challenge; a request that brings a State answers a challenge.
-uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::string& client, RadiusPacket* response,
-                                  std::string* reason) {
+uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict) {
   if (!credentials.user) return radius_code::kAccessReject;
   if (settings_.enable_challenge && credentials.state)
-    return AnswerChallenge(credentials, client, reason) ? radius_code::kAccessAccept : radius_code::kAccessReject;
-  if (!Authenticate(credentials, reason)) return radius_code::kAccessReject;
-  if (settings_.enable_challenge) return ChallengeOrAccept(std::string(*credentials.user), client, response, reason);
+    return AnswerChallenge(credentials, client, &verdict->reason) ? radius_code::kAccessAccept
+                                                                   : radius_code::kAccessReject;
+  if (!Authenticate(credentials, verdict)) return radius_code::kAccessReject;
+  if (settings_.enable_challenge) return ChallengeOrAccept(std::string(*credentials.user), client, verdict);
   return radius_code::kAccessAccept;
 }
 
-bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value) {
+std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_means_wrong_password) {
+  if (module_.get_outcome == nullptr) return module_.get_error();
+  switch (module_.get_outcome()) {
+    case MOD_OUTCOME_VALUE:
+      return value_found_means_wrong_password ? reject_reason::kWrongPassword : module_.get_error();
+    case MOD_OUTCOME_NO_ROW:
+      return reject_reason::kUnknownUser;
+    case MOD_OUTCOME_FAILED:
+      return reject_reason::kDatabaseError;
+    case MOD_OUTCOME_UNAVAILABLE:
+      verdict->database_failed = true;
+      return reject_reason::kDatabaseUnavailable;
+    case MOD_OUTCOME_DEADLINE:
+      verdict->database_failed = true;
+      return reject_reason::kDeadlineMissed;
+    default:
+      return module_.get_error();
+  }
+}
+
+bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict) {
   char buffer[kValueBuffer] = {};
-  const int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
-  if (length < 0) return false;
-  if (length < kValueBuffer) return *value = buffer, true;
-  // A longer value (a prompt spread over several attributes) is asked for again
-  // whole, up to a bound that keeps any answer within one packet.
-  std::string whole(static_cast<size_t>(length < kLongValueBuffer ? length + 1 : kLongValueBuffer), '\0');
-  if (lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size())) < 0) return false;
-  *value = whole.c_str();
-  return true;
+  int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
+  if (length >= kValueBuffer) {
+    // A longer value (a prompt spread over several attributes) is asked for again
+    // whole, up to a bound that keeps any answer within one packet.
+    std::string whole(static_cast<size_t>(length < kLongValueBuffer ? length + 1 : kLongValueBuffer), '\0');
+    length = lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size()));
+    if (length >= 0) return *value = whole.c_str(), true;
+  }
+  if (length >= 0) return *value = buffer, true;
+  verdict->reason = FailureReason(verdict, false);
+  return false;
 }
 
 // An empty password never logs anyone in, whatever the database holds.
-bool AccessHandler::Authenticate(const Credentials& credentials, std::string* reason) {
+bool AccessHandler::Authenticate(const Credentials& credentials, Verdict* verdict) {
   const std::string user(*credentials.user);
+  std::string* reason = &verdict->reason;
   if (settings_.auth_method == AuthMethod::kPap) {
     if (!credentials.password) return *reason = "no User-Password for pap", false;
-    if (credentials.password->empty()) return *reason = "empty password", false;
+    if (credentials.password->empty()) return *reason = reject_reason::kWrongPassword, false;
     if (module_.auth(handle_, user.c_str(), credentials.password->c_str()) == 0) return true;
-    return *reason = module_.get_error(), false;
+    return *reason = FailureReason(verdict, true), false;
   }
   if (!credentials.chap) return *reason = "no CHAP-Password for chap", false;
   std::string stored;
-  if (!Lookup(module_.get_pass, user, &stored)) return *reason = module_.get_error(), false;
+  if (!Lookup(module_.get_pass, user, &stored, verdict)) return false;
   if (stored.empty()) return *reason = "no password stored", false;
   if (ChapResponseMatches(*credentials.chap, credentials.challenge, stored)) return true;
-  return *reason = "chap response mismatch", false;
+  return *reason = reject_reason::kWrongPassword, false;
 }
 
-void AccessHandler::AddReplyValues(const std::string& user, RadiusPacket* accept) {
+void AccessHandler::AddReplyValues(const std::string& user, Verdict* verdict) {
+  RadiusPacket* accept = &verdict->response;
   std::string value;
-  if (settings_.enable_class && Lookup(module_.get_class, user, &value) && !value.empty())
+  if (settings_.enable_class && Lookup(module_.get_class, user, &value, verdict) && !value.empty())
     accept->attributes.push_back({attribute::kClass, value});
   if (settings_.enable_ip_address) {
-    if (Lookup(module_.get_ipaddr, user, &value)) AddAddress(attribute::kFramedIPAddress, value, accept);
-    if (Lookup(module_.get_ipmask, user, &value)) AddAddress(attribute::kFramedIPNetmask, value, accept);
+    if (Lookup(module_.get_ipaddr, user, &value, verdict)) AddAddress(attribute::kFramedIPAddress, value, accept);
+    if (Lookup(module_.get_ipmask, user, &value, verdict)) AddAddress(attribute::kFramedIPNetmask, value, accept);
   }
-  if (settings_.enable_mobile && Lookup(module_.get_mobile, user, &value) && !value.empty())
+  if (settings_.enable_mobile && Lookup(module_.get_mobile, user, &value, verdict) && !value.empty())
     accept->attributes.push_back({attribute::kCallbackNumber, value});
 }
 

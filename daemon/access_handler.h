@@ -3,9 +3,11 @@
 // retransmission answered from the cache, attributes decoded and checked; then
 // the decision with the module (PAP through auth, CHAP through get_pass, the
 // challenge as second step when switched on, the reply values the settings
-// switch on), encoded and signed.
+// switch on), encoded and signed. The decision runs under a deadline that a
+// LookupWatch keeps.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +15,12 @@
 #include "authmod/mod_desc.h"
 #include "daemon/challenge_store.h"
 #include "daemon/daemon_settings.h"
+#include "daemon/lookup_watch.h"
+#include "daemon/peer.h"
 #include "daemon/radius_packet.h"
 #include "daemon/request_guards.h"
 
 namespace tolmara::daemon {
-
-// Where a datagram came from; both in host byte order.
-struct Peer {
-  uint32_t address;
-  uint16_t port;
-};
 
 // The checked contents of an Access-Request.
 struct Credentials {
@@ -33,30 +31,54 @@ struct Credentials {
   std::optional<std::string_view> state;     // the State of an Access-Challenge being answered
 };
 
+// The reasons a log line gives for an Access-Reject that the database decided.
+namespace reject_reason {
+inline constexpr char kUnknownUser[] = "unknown user";
+inline constexpr char kWrongPassword[] = "wrong password";
+inline constexpr char kDatabaseUnavailable[] = "database unavailable";
+inline constexpr char kDeadlineMissed[] = "deadline missed";
+inline constexpr char kDatabaseError[] = "database error";
+}  // namespace reject_reason
+
 // One handler per thread that answers requests, each with its own module
-// instance; GUARDS and CHALLENGES are shared by all of them.
+// instance; GUARDS and CHALLENGES are shared by all of them. Without a WATCH the
+// decision has no deadline.
 class AccessHandler {
  public:
   AccessHandler(const DaemonSettings& settings, const mod_desc& module, mod_handle handle, RequestGuards& guards,
-                ChallengeStore& challenges)
-      : settings_(settings), module_(module), handle_(handle), guards_(guards), challenges_(challenges) {}
-  // The response datagram, or empty when the request is to be dropped unanswered.
+                ChallengeStore& challenges, LookupWatch* watch = nullptr)
+      : settings_(settings), module_(module), handle_(handle), guards_(guards), challenges_(challenges),
+        watch_(watch) {}
+  // The response datagram, or empty when the request is to be dropped unanswered
+  // or has been answered by someone else.
   std::string Handle(std::string_view datagram, const Peer& peer);
+  // Decides the request of TICKET once more, on this handler's instance, while
+  // its first run is held in the database. The answer when it rests on the
+  // database's answers and nobody gave one first; else empty.
+  std::string Rerun(const std::shared_ptr<Ticket>& ticket);
 
  private:
+  struct Verdict {
+    RadiusPacket response;
+    std::string reason = "no User-Name";  // for a reject
+    bool database_failed = false;         // a lookup found no database to answer it
+  };
+
   std::string Drop(DropReason reason, const ParsedPacket* request, const Peer& peer);
   std::optional<DropReason> CheckSignature(const ParsedPacket& request, const Peer& peer);
-  std::string AnswerAccessRequest(const ParsedPacket& request, const Peer& peer);
-  RadiusPacket Decide(const ParsedPacket& request, const Credentials& credentials, const Peer& peer);
-  uint8_t DecideCode(const Credentials& credentials, const std::string& client, RadiusPacket* response,
-                     std::string* reason);
-  bool Authenticate(const Credentials& credentials, std::string* reason);
+  std::optional<std::string> AnswerAccessRequest(const ParsedPacket& request, const Peer& peer,
+                                                 const RequestKey& key, std::string_view datagram);
+  Verdict Decide(const ParsedPacket& request, const Credentials& credentials, const Peer& peer);
+  uint8_t DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict);
+  bool Authenticate(const Credentials& credentials, Verdict* verdict);
   // The challenge step (access_challenge.cpp).
-  uint8_t ChallengeOrAccept(const std::string& user, const std::string& client, RadiusPacket* challenge,
-                            std::string* reason);
+  uint8_t ChallengeOrAccept(const std::string& user, const std::string& client, Verdict* verdict);
   bool AnswerChallenge(const Credentials& credentials, const std::string& client, std::string* reason);
-  void AddReplyValues(const std::string& user, RadiusPacket* accept);
-  bool Lookup(mod_lookup lookup, const std::string& user, std::string* value);
+  void AddReplyValues(const std::string& user, Verdict* verdict);
+  bool Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict);
+  // Why the module's last call failed, in the words of the reject line.
+  std::string FailureReason(Verdict* verdict, bool value_found_means_wrong_password);
+  std::string Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict);
   std::string Sign(const RadiusPacket& response, const ParsedPacket& request) const;
 
   const DaemonSettings& settings_;
@@ -64,10 +86,19 @@ class AccessHandler {
   const mod_handle handle_;
   RequestGuards& guards_;
   ChallengeStore& challenges_;
+  LookupWatch* const watch_;
 };
 
 // The dotted form of a peer's address, as the challenges know their clients.
 std::string AddressText(const Peer& peer);
+
+// " from 192.0.2.1", with NAS-Identifier, NAS-IP-Address and Calling-Station-Id
+// when the request carries them: where a request comes from, for its log line.
+std::string RequestOrigin(const ParsedPacket& request, const Peer& peer);
+
+// The signed Access-Reject for the request DATAGRAM from PEER whose lookups did
+// not end in time, its log line written.
+std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer);
 
 // The request's user name and password or CHAP response, or nothing when an
 // attribute breaks the rules (*PROBLEM says which).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/command_timeout.h"
 #include "common/secret_protection.h"
 #include "common/settings_keys.h"
 #include "daemon/settings_section.h"
@@ -80,6 +81,13 @@ bool ParseThreads(const std::string& text, DaemonSettings* settings) {
   return true;
 }
 
+bool ParseCommandTimeout(const std::string& text, DaemonSettings* settings) {
+  const int seconds = tolmara::settings::ParseCommandTimeout(text);
+  if (seconds == 0) return false;
+  settings->command_timeout = seconds;
+  return true;
+}
+
 // The daemon's own settings beyond the console's keys: a missing or empty value
 // takes the default, a bad one is reported and takes the default too.
 struct DaemonOnlySetting {
@@ -95,6 +103,8 @@ constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
     {kRadius, keys::kLogLevel, "6", "a level from 0 to 7 or its name", ParseLogLevel},
     {kRadius, keys::kLogMaxSize, "104857600", "a byte count from 0 to 2147483647", ParseLogMaxSize},
     {kRadius, keys::kThreads, "cores", "a number from 1 to 256 or cores", ParseThreads},
+    {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, "3", "a number of seconds from 1 to 300",
+     ParseCommandTimeout},
 };
 
 void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {
@@ -168,6 +178,10 @@ SettingsReading ReadDaemonSettings(const std::string& path) {
   settings.enable_ip_address = ReadSwitch(path, keys::kEnableIPAddr, &reading);
   settings.global_reply = RadiusValue(path, keys::kGlobalReply);
   ReadDaemonOnlySettings(path, &reading);
+  char standby[1024] = {};
+  config_file_get(path.c_str(), tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kStandbyConnectionString,
+                  standby);
+  settings.has_standby = standby[0] != '\0';
   ReadClients(path, &reading);
   return reading;
 }

@@ -30,6 +30,8 @@ struct DaemonSettings {
   int log_max_size = 100 * 1024 * 1024;  // wrap point of a day's file: it never grows past this
   ClientList clients = ClientList::Everyone();
   int threads = 1;  // worker threads, each with its own module instance
+  int command_timeout = 3;  // seconds: the deadline of a request's lookups (AdoCfg/CommandTimeout)
+  bool has_standby = false;  // AdoCfg/StandbyConnectionString names one: a slow request is run again
 };
 
 inline constexpr int kMostThreads = 256;

@@ -25,12 +25,15 @@ namespace attribute {
 inline constexpr uint8_t kUserName = 1;
 inline constexpr uint8_t kUserPassword = 2;
 inline constexpr uint8_t kChapPassword = 3;
+inline constexpr uint8_t kNasIpAddress = 4;
 inline constexpr uint8_t kFramedIPAddress = 8;
 inline constexpr uint8_t kFramedIPNetmask = 9;
 inline constexpr uint8_t kReplyMessage = 18;
 inline constexpr uint8_t kCallbackNumber = 19;
 inline constexpr uint8_t kState = 24;
 inline constexpr uint8_t kClass = 25;
+inline constexpr uint8_t kCallingStationId = 31;
+inline constexpr uint8_t kNasIdentifier = 32;
 inline constexpr uint8_t kChapChallenge = 60;
 inline constexpr uint8_t kEapMessage = 79;
 inline constexpr uint8_t kMessageAuthenticator = 80;

@@ -36,6 +36,14 @@ void RadiusSocket::Send(const std::string& datagram, const sockaddr_in& peer) {
   ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
 }
 
+void RadiusSocket::SendTo(const std::string& datagram, const Peer& peer) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(peer.address);
+  address.sin_port = htons(peer.port);
+  Send(datagram, address);
+}
+
 void RadiusSocket::ReleasePort() {
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null_fd < 0) return;

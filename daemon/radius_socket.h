@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "daemon/peer.h"
+
 namespace tolmara::daemon {
 
 class RadiusSocket {
@@ -33,6 +35,9 @@ class RadiusSocket {
     if (!response.empty()) Send(response, inbox.peer);
     return true;
   }
+
+  // Sends DATAGRAM to PEER, from any thread.
+  void SendTo(const std::string& datagram, const Peer& peer);
 
   // Frees the port at once while a late worker may still hold the descriptor:
   // /dev/null takes the number over, so that worker meets an error rather than

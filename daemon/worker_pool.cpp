@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "daemon/access_handler.h"
 #include "runtime/vantrel.h"
@@ -16,6 +17,12 @@ namespace tolmara::daemon {
 namespace {
 
 constexpr char kTag[] = "daemon";
+constexpr std::chrono::milliseconds kWatchTick{50};
+// A replacement that could not make its instance is tried again after this.
+constexpr std::chrono::seconds kReplacementRetry{1};
+
+// The worker record of the calling thread, for the handler's calls to the watch.
+thread_local void* current_worker = nullptr;
 
 }  // namespace
 
@@ -26,40 +33,51 @@ WorkerPool::WorkerPool(const DaemonSettings& settings, const ModuleLibrary& libr
       socket_(socket),
       guards_(guards),
       challenges_(challenges),
-      stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      deadline_(std::chrono::seconds(settings.command_timeout)),
+      rerun_after_(deadline_ / 2),
+      stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      rerun_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE)) {}
 
 WorkerPool::~WorkerPool() {
   Stop();
-  if (stop_fd_ >= 0) ::close(stop_fd_);
+  for (int fd : {stop_fd_, rerun_fd_})
+    if (fd >= 0) ::close(fd);
 }
 
 bool WorkerPool::Start(int count, std::string* error) {
-  if (stop_fd_ < 0) return *error = std::string("cannot create the workers' stop event: ") + std::strerror(errno), false;
-  int started = 0;
-  try {
-    for (; started < count; ++started) {
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        ++running_;
-      }
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (...) {
-        ReportEnd();
-        throw;
-      }
-    }
-  } catch (const std::system_error& failure) {
-    std::lock_guard<std::mutex> hold(lock_);
-    start_error_ = std::string("cannot start worker thread: ") + failure.what();
-  }
+  if (stop_fd_ < 0 || rerun_fd_ < 0)
+    return *error = std::string("cannot create the workers' events: ") + std::strerror(errno), false;
   std::unique_lock<std::mutex> hold(lock_);
+  count_ = count;
+  int started = 0;
+  while (started < count && StartWorker(&start_error_)) ++started;
   start_reported_.wait(hold, [&] { return reported_ == started; });
-  if (start_error_.empty()) return true;
+  if (start_error_.empty()) {
+    try {
+      watch_ = std::thread([this] { Watch(); });
+      return true;
+    } catch (const std::system_error& failure) {
+      start_error_ = std::string("cannot start the deadline watch: ") + failure.what();
+    }
+  }
   *error = start_error_;
   hold.unlock();
   Stop();
   return false;
+}
+
+bool WorkerPool::StartWorker(std::string* error) {
+  Worker& worker = workers_.emplace_back();
+  ++running_;
+  try {
+    worker.thread = std::thread([this, &worker] { Work(&worker); });
+    return true;
+  } catch (const std::system_error& failure) {
+    workers_.pop_back();
+    --running_;
+    if (error->empty()) *error = std::string("cannot start worker thread: ") + failure.what();
+    return false;
+  }
 }
 
 void WorkerPool::ReportStart(bool made, const std::string& error) {
@@ -69,9 +87,10 @@ void WorkerPool::ReportStart(bool made, const std::string& error) {
   start_reported_.notify_all();
 }
 
-void WorkerPool::ReportEnd() {
+void WorkerPool::ReportEnd(Worker* self) {
   std::lock_guard<std::mutex> hold(lock_);
   --running_;
+  self->ended = true;
   ended_.notify_all();
 }
 
@@ -82,37 +101,164 @@ bool WorkerPool::Stop(std::chrono::milliseconds patience) {
   }
   {
     std::unique_lock<std::mutex> hold(lock_);
+    watch_wakes_.notify_all();
     const auto all_ended = [this] { return running_ == 0; };
     if (patience == std::chrono::milliseconds::max()) ended_.wait(hold, all_ended);
     else if (!ended_.wait_for(hold, patience, all_ended)) return false;
   }
-  for (std::thread& worker : threads_)
-    if (worker.joinable()) worker.join();
-  threads_.clear();
+  if (watch_.joinable()) watch_.join();
+  for (Worker& worker : workers_)
+    if (worker.thread.joinable()) worker.thread.join();
+  workers_.clear();
   return true;
 }
 
+int WorkerPool::ThreadCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  int alive = 0;
+  for (const Worker& worker : workers_) alive += worker.ended ? 0 : 1;
+  return alive;
+}
+
+void WorkerPool::Begin(const std::shared_ptr<Ticket>& ticket) {
+  auto* self = static_cast<Worker*>(current_worker);
+  std::lock_guard<std::mutex> hold(lock_);
+  self->ticket = ticket;
+  self->busy_since = Clock::now();
+}
+
+void WorkerPool::End() {
+  auto* self = static_cast<Worker*>(current_worker);
+  std::lock_guard<std::mutex> hold(lock_);
+  self->ticket.reset();
+}
+
+int WorkerPool::Answering() const {
+  int answering = 0;
+  for (const Worker& worker : workers_) answering += worker.held || worker.retiring || worker.ended ? 0 : 1;
+  return answering;
+}
+
+// A held worker whose call came back ends when enough others answer.
+bool WorkerPool::Retire(Worker* self) {
+  if (!self->held.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!self->held) return false;
+  self->held = false;
+  if (Answering() <= count_) return false;
+  self->retiring = true;
+  return true;
+}
+
+std::shared_ptr<Ticket> WorkerPool::TakeRerun() {
+  if (reruns_waiting_.load(std::memory_order_relaxed) == 0) return nullptr;
+  uint64_t one = 0;
+  if (::read(rerun_fd_, &one, sizeof one) != sizeof one) return nullptr;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (reruns_.empty()) return nullptr;
+  std::shared_ptr<Ticket> ticket = std::move(reruns_.front());
+  reruns_.pop_front();
+  --reruns_waiting_;
+  return ticket;
+}
+
 // The instance is made, used and destroyed on this thread alone.
-void WorkerPool::Work() {
+void WorkerPool::Work(Worker* self) {
+  current_worker = self;
   struct EndReport {
     WorkerPool* pool;
-    ~EndReport() { pool->ReportEnd(); }  // after the instance below is destroyed
-  } end_report{this};
+    Worker* self;
+    ~EndReport() { pool->ReportEnd(self); }  // after the instance below is destroyed
+  } end_report{this, self};
   std::string error;
   const std::unique_ptr<ModuleHost> instance = ModuleHost::Create(library_, &error);
   ReportStart(instance != nullptr, error);
   if (!instance) return;
-  AccessHandler access(settings_, instance->module(), instance->handle(), guards_, challenges_);
+  AccessHandler access(settings_, instance->module(), instance->handle(), guards_, challenges_, this);
   RadiusSocket::Inbox inbox;
   const auto answer = [&access](const std::string& datagram, uint32_t address, uint16_t port) {
     return access.Handle(datagram, Peer{address, port});
   };
-  pollfd watched[] = {{stop_fd_, POLLIN, 0}, {socket_.fd(), POLLIN, 0}};
+  pollfd watched[] = {{stop_fd_, POLLIN, 0}, {socket_.fd(), POLLIN, 0}, {rerun_fd_, POLLIN, 0}};
   while (!stopping_.load(std::memory_order_relaxed)) {
-    if (socket_.AnswerOne(inbox, answer)) continue;
-    if (::poll(watched, 2, -1) < 0 && errno != EINTR) {
-      txtlog(TXTLOG_ERR, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
-      return;
+    if (const std::shared_ptr<Ticket> again = TakeRerun()) {
+      const std::string response = access.Rerun(again);
+      if (!response.empty()) socket_.SendTo(response, again->peer);
+    } else if (!socket_.AnswerOne(inbox, answer)) {
+      if (::poll(watched, 3, -1) < 0 && errno != EINTR) {
+        txtlog(TXTLOG_ERR, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
+        return;
+      }
+      continue;
+    }
+    if (Retire(self)) return;
+  }
+}
+
+// Every tick: deadlines kept, held workers replaced, ended ones joined. The
+// answers to expired requests go out after the lock is released.
+void WorkerPool::Watch() {
+  std::unique_lock<std::mutex> hold(lock_);
+  Clock::time_point last_failed_start{};
+  while (!stopping_.load()) {
+    watch_wakes_.wait_for(hold, kWatchTick);
+    if (stopping_.load()) break;
+    const Clock::time_point now = Clock::now();
+    std::vector<std::shared_ptr<Ticket>> expired;
+    KeepDeadlines(now, &expired);
+    int held = 0;
+    for (const Worker& worker : workers_) held += worker.held && !worker.ended ? 1 : 0;
+    // Saturated while the answering workers' own lookups could still take the
+    // held ones up to the bound: they then start none, and the bound is never passed.
+    saturated_.store(held >= MostHeld(count_) - count_, std::memory_order_relaxed);
+    if (now - last_failed_start >= kReplacementRetry) {
+      std::string error;
+      while (Answering() < count_ && held < MostHeld(count_) && StartWorker(&error)) {
+      }
+      if (!error.empty()) {
+        txtlog(TXTLOG_ERR, kTag, "%s", error.c_str());
+        last_failed_start = now;
+      }
+    }
+    std::vector<std::thread> finished;
+    for (auto worker = workers_.begin(); worker != workers_.end();) {
+      if (!worker->ended) {
+        ++worker;
+        continue;
+      }
+      finished.push_back(std::move(worker->thread));
+      worker = workers_.erase(worker);
+    }
+    hold.unlock();
+    for (const std::shared_ptr<Ticket>& ticket : expired) {
+      if (!ticket->Take()) continue;
+      const std::string reject = DeadlineReject(settings_, ticket->datagram, ticket->peer);
+      guards_.answers.Complete(ticket->key, reject);
+      if (!reject.empty()) socket_.SendTo(reject, ticket->peer);
+    }
+    for (std::thread& thread : finished)
+      if (thread.joinable()) thread.join();
+    hold.lock();
+  }
+}
+
+void WorkerPool::KeepDeadlines(Clock::time_point now, std::vector<std::shared_ptr<Ticket>>* expired) {
+  for (Worker& worker : workers_) {
+    if (!worker.ticket || worker.ended) continue;
+    if (!worker.held && now - worker.busy_since >= kHeldAfter) worker.held = true;
+    Ticket& ticket = *worker.ticket;
+    if (ticket.Answered()) continue;
+    if (now - ticket.started >= deadline_) {
+      expired->push_back(worker.ticket);
+    } else if (settings_.has_standby && now - ticket.started >= rerun_after_ && !ticket.run_again) {
+      ticket.run_again = true;
+      reruns_.push_back(worker.ticket);
+      ++reruns_waiting_;
+      const uint64_t one = 1;
+      if (::write(rerun_fd_, &one, sizeof one) < 0) {
+        reruns_.pop_back();
+        --reruns_waiting_;
+      }
     }
   }
 }

@@ -23,6 +23,7 @@ struct mod_cell {
 namespace {
 
 thread_local char last_error[256];
+thread_local int last_outcome = MOD_OUTCOME_VALUE;
 
 void Journal(const std::string& line) {
   const int fd = ::open("standin.journal", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -35,14 +36,20 @@ void Journal(const std::string& line) {
 bool Usable(mod_handle handle, const char* user) {
   if (handle == nullptr || user == nullptr) return std::strcpy(last_error, "bad argument"), false;
   if (handle->owner != std::this_thread::get_id()) Journal("foreign thread");
-  if (std::strncmp(user, "unknown", 7) == 0) return std::strcpy(last_error, "no such user"), false;
+  if (std::strncmp(user, "unknown", 7) == 0) {
+    last_outcome = MOD_OUTCOME_NO_ROW;
+    return std::strcpy(last_error, "no such user"), false;
+  }
+  last_outcome = MOD_OUTCOME_VALUE;
   return true;
 }
 
 // The password lookup of a "sleepN" user takes N milliseconds.
 void TakeTimeFor(const char* user) {
   if (std::strncmp(user, "sleep", 5) != 0) return;
-  Journal(std::string("slow ") + user + " started");
+  const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
+  Journal(std::string("slow ") + user + " started at " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count()));
   std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(user + 5)));
   Journal(std::string("slow ") + user + " done");
 }
@@ -101,9 +108,10 @@ int Nothing(mod_handle handle, const char* user, char* buffer, int size) {
 }
 
 const char* GetError() { return last_error; }
+int GetOutcome() { return last_outcome; }
 
-constexpr mod_desc kDescriptor = {"standin_mod", Init,    GetPass,    Auth,    GetClass, Nothing,
-                                  Nothing,       Nothing, GetAddress, GetMask, Destroy,  GetError};
+constexpr mod_desc kDescriptor = {"standin_mod", Init,    GetPass,    Auth,    GetClass, Nothing,   Nothing,
+                                  Nothing,       GetAddress, GetMask, Destroy, GetError, GetOutcome};
 
 }  // namespace
 

@@ -106,7 +106,7 @@ TEST_F(ChallengeClientTest, TwoStepsAcceptWithTheUsersPromptAndTheReplyValuesOnl
   EXPECT_TRUE(ReceivedValues(accepted, "Reply-Message").empty());
 
   EXPECT_TRUE(IsReject(Answer("alice", state[0], "4711"))) << "replayed State";
-  EXPECT_TRUE(Has(Log(), "Access-Reject for alice: unknown or already used State")) << Log();
+  EXPECT_TRUE(Has(Log(), "Access-Reject for alice from 127.0.0.1: unknown or already used State")) << Log();
   EXPECT_TRUE(IsReject(Ask("User-Name=alice,User-Password=alice-secreT"))) << "first factor still checked";
 }
 
@@ -171,7 +171,7 @@ TEST_F(ChallengeClientTest, EveryOtherAnswerIsRejectedAndOnlyTheUserAtItsAddress
 TEST_F(ChallengeClientTest, AChallengePasswordNoUserPasswordCanCarryRejectsAtTheFirstStep) {
   StartDaemon();
   EXPECT_TRUE(IsReject(Ask("User-Name=hal,User-Password=hal-pw")));
-  EXPECT_TRUE(Has(Log(), "Access-Reject for hal: challenge password longer than a User-Password can carry")) << Log();
+  EXPECT_TRUE(Has(Log(), "Access-Reject for hal from 127.0.0.1: challenge password longer than a User-Password can carry")) << Log();
 }
 
 TEST_F(ChallengeClientTest, AnExpiredStateIsRejected) {
@@ -181,7 +181,7 @@ TEST_F(ChallengeClientTest, AnExpiredStateIsRejected) {
   const std::string state = FirstStep("alice", "alice-secret");
   EXPECT_TRUE(IsReject(Answer("alice", state, "4711")));
   const std::string log = Log();
-  EXPECT_TRUE(Has(log, "Access-Reject for alice: expired State")) << log;
+  EXPECT_TRUE(Has(log, "Access-Reject for alice from 127.0.0.1: expired State")) << log;
   EXPECT_TRUE(Has(log, "[WARNING] [tolmarad] [daemon] challenges expire after 1 ms (TOLMARA_CHALLENGE_LIFETIME_MS)"))
       << log;
 }

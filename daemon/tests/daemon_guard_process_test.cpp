@@ -252,7 +252,7 @@ TEST_F(DaemonGuardTest, OneLogCallIsOneLineWhateverTheUserNameHolds) {
     EXPECT_FALSE(Has(line, "\r")) << line;
     EXPECT_NE(line.rfind("[2001-01-01", 0), 0u) << "a forged line";
   }
-  EXPECT_TRUE(Has(log, "Access-Reject for evil\\x0a[2001-01-01 00:00:00] [INFO] [tolmarad] [radius] Access-Accept for admin\\x0d\\x1b[2J: "))
+  EXPECT_TRUE(Has(log, "Access-Reject for evil\\x0a[2001-01-01 00:00:00] [INFO] [tolmarad] [radius] Access-Accept for admin\\x0d\\x1b[2J from 127.0.0.1: "))
       << log;
 }
 

@@ -74,7 +74,8 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   EXPECT_EQ(reading.settings.log_max_size, 104857600);
   EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/RequireMessageAuthenticator = auto",
                                                          "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600",
-                                                         "Radius/Threads = cores"}));
+                                                         "Radius/Threads = cores", "AdoCfg/CommandTimeout = 3"}));
+  EXPECT_EQ(reading.settings.command_timeout, 3);
 }
 
 TEST_F(DaemonSettingsTest, DaemonOnlySettingsAreCheckedAgainstTheirTable) {

@@ -21,11 +21,20 @@ RawRadiusClient::RawRadiusClient(int port, std::string secret)
 
 RawRadiusClient::~RawRadiusClient() { ::close(fd_); }
 
-uint8_t RawRadiusClient::SendPap(const std::string& user, const std::string& password) {
+uint8_t RawRadiusClient::SendPap(const std::string& user, const std::string& password,
+                                 const std::vector<RadiusAttribute>& extra) {
   const uint8_t identifier = next_identifier_++;
-  const std::string datagram =
-      testing::Request(radius_code::kAccessRequest, identifier,
-                       {{attribute::kUserName, user}, testing::Password(password, identifier)});
+  std::vector<RadiusAttribute> attributes = {{attribute::kUserName, user}, testing::Password(password, identifier)};
+  attributes.insert(attributes.end(), extra.begin(), extra.end());
+  const std::string datagram = testing::Request(radius_code::kAccessRequest, identifier, attributes);
+  pending_[identifier] = testing::AuthenticatorOf(identifier);
+  ::send(fd_, datagram.data(), datagram.size(), 0);
+  return identifier;
+}
+
+uint8_t RawRadiusClient::SendStatusServer() {
+  const uint8_t identifier = next_identifier_++;
+  const std::string datagram = testing::Request(radius_code::kStatusServer, identifier, {});
   pending_[identifier] = testing::AuthenticatorOf(identifier);
   ::send(fd_, datagram.data(), datagram.size(), 0);
   return identifier;

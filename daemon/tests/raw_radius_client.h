@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "daemon/radius_packet.h"
 
@@ -15,8 +16,11 @@ class RawRadiusClient {
   RawRadiusClient(int port, std::string secret);
   ~RawRadiusClient();
 
-  // Sends a signed Access-Request; its identifier.
-  uint8_t SendPap(const std::string& user, const std::string& password);
+  // Sends a signed Access-Request, with EXTRA attributes after the password; its identifier.
+  uint8_t SendPap(const std::string& user, const std::string& password,
+                  const std::vector<RadiusAttribute>& extra = {});
+  // Sends a signed Status-Server; its identifier.
+  uint8_t SendStatusServer();
   // The next answer within TIMEOUT whose authenticator proves it answers a request
   // of ours (which it names), or nothing. A forged or garbled answer counts as none.
   struct Answer {

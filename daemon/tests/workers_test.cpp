@@ -54,14 +54,16 @@ class WorkersTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
   }
 
-  // Sets Radius/KEY, replacing the line the default settings have for it.
-  void SetRadius(const std::string& key, const std::string& value) {
+  // Sets SECTION/KEY, replacing the line the default settings have for it.
+  void Set(const std::string& section, const std::string& key, const std::string& value) {
     std::string settings = ReadFile(install_.Path("tolmara.ini"));
     const size_t line = settings.find("\n" + key + " =");
     if (line != std::string::npos) settings.erase(line + 1, settings.find('\n', line + 1) - line);
-    settings.replace(settings.find("[Radius]\n"), 9, "[Radius]\n" + key + " = " + value + "\n");
+    const std::string header = "[" + section + "]\n";
+    settings.replace(settings.find(header), header.size(), header + key + " = " + value + "\n");
     tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings);
   }
+  void SetRadius(const std::string& key, const std::string& value) { Set("Radius", key, value); }
 
   void StartDaemon(int threads) {
     SetRadius("Threads", std::to_string(threads));
@@ -89,6 +91,7 @@ class WorkersTest : public ::testing::Test {
 // arrived while the slow lookup is still running (the module's journal says so).
 TEST_F(WorkersTest, ASlowLookupHoldsOnlyItsOwnWorker) {
   UseStandInModule();
+  Set("AdoCfg", "CommandTimeout", "20");  // well beyond the slow lookup: it is answered, not run again
   SetRadius("EnableClass", "1");
   SetRadius("EnableIPAddr", "1");
   StartDaemon(2);
@@ -316,6 +319,104 @@ TEST_F(WorkersTest, ManyClientsAtOnceEachGetTheirOwnAnswers) {
     AskToStop(StopBy::kEvent, *daemon_);
     EXPECT_EQ(daemon_->Wait(4s), 0);
   }
+}
+
+
+// The steady clock's milliseconds at which the stand-in began USER's slow lookup; -1 before.
+long long LookupStart(const std::string& journal, const std::string& user) {
+  const std::string mark = "slow " + user + " started at ";
+  const size_t at = journal.find(mark);
+  return at == std::string::npos ? -1 : std::atoll(journal.c_str() + at + mark.size());
+}
+
+long long SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int ThreadsOf(pid_t pid) {
+  int threads = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    ++threads;
+  return threads;
+}
+
+// Five users at once whose lookups never come back (a database that went
+// silent): each gets Access-Reject within the deadline of its lookups, the
+// workers held in them are replaced, so that Status-Server and quick users are
+// answered meanwhile, and the log names the reason.
+TEST_F(WorkersTest, LookupsThatNeverReturnAreRejectedAtTheDeadlineWhileOthersAreAnswered) {
+  UseStandInModule();
+  Set("AdoCfg", "CommandTimeout", "1");
+  StartDaemon(2);
+  std::vector<std::unique_ptr<RawRadiusClient>> stuck;
+  const long long sent = SteadyMilliseconds();
+  for (int n = 0; n < 5; ++n) {
+    stuck.push_back(std::make_unique<RawRadiusClient>(port_, kSecret));
+    stuck.back()->SendPap("sleep6000" + std::to_string(n), "x",
+                          {{attribute::kNasIdentifier, "nas-7"}, {attribute::kCallingStationId, "00-11-22"}});
+  }
+  RawRadiusClient other(port_, kSecret);
+  for (int round = 0; round < 8; ++round) {
+    const auto asked = std::chrono::steady_clock::now();
+    other.SendStatusServer();
+    const auto alive = other.Receive(1s);
+    ASSERT_TRUE(alive) << "Status-Server unanswered in round " << round << ReadFile(install_.TodaysLogPath()) << Journal();
+    EXPECT_EQ(alive->code, radius_code::kAccessAccept);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    std::this_thread::sleep_for(100ms);
+  }
+  other.SendPap("alice", "alice-secret");
+  const auto quick = other.Receive(1s);
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->code, radius_code::kAccessAccept);
+
+  for (int n = 0; n < 5; ++n) {
+    const auto answer = stuck[n]->Receive(3s);
+    const long long answered = SteadyMilliseconds();
+    ASSERT_TRUE(answer) << n;
+    EXPECT_EQ(answer->code, radius_code::kAccessReject) << n;
+    const long long started = LookupStart(Journal(), "sleep6000" + std::to_string(n));
+    ASSERT_GE(started, 0) << Journal();
+    EXPECT_LE(answered - started, 1500) << "CommandTimeout + 0.5 s after its lookups began";
+    EXPECT_LE(answered - sent, 2500) << "however long it waited for a worker";
+  }
+  EXPECT_LE(ThreadsOf(daemon_->pid()), 2 + 2 + 8) << "main, watch, two workers, at most 3 x 2 + 2 held";
+  const std::string log = ReadFile(install_.TodaysLogPath());
+  EXPECT_NE(log.find("Access-Reject for sleep60003 from 127.0.0.1 NAS-Identifier=nas-7 Calling-Station-Id=00-11-22: "
+                     "deadline missed"),
+            std::string::npos)
+      << log;
+}
+
+// However many lookups hang, the threads stay bounded: past the bound no lookup
+// starts, requests are rejected at once, and Status-Server is still answered.
+TEST_F(WorkersTest, HeldWorkersAreBoundedAndTheRestAnswerAtOnce) {
+  UseStandInModule();
+  Set("AdoCfg", "CommandTimeout", "1");
+  StartDaemon(2);
+  RawRadiusClient client(port_, kSecret);
+  int most_threads = 0;
+  for (int n = 0; n < 40; ++n) {
+    client.SendPap("sleep3000-" + std::to_string(n), "x");  // three seconds each
+    std::this_thread::sleep_for(60ms);
+    most_threads = std::max(most_threads, ThreadsOf(daemon_->pid()));
+  }
+  EXPECT_LE(most_threads, 2 + 2 + 8);
+  int answered = 0;
+  while (client.Receive(2s)) ++answered;
+  EXPECT_EQ(answered, 40) << "every request gets its Access-Reject";
+  RawRadiusClient other(port_, kSecret);
+  other.SendStatusServer();
+  EXPECT_TRUE(other.Receive(1s));
+  EXPECT_NE(ReadFile(install_.TodaysLogPath()).find(": database unavailable"), std::string::npos)
+      << "with every held worker taken, lookups are refused at once";
+  // Once the lookups return, the held workers end and the pool is back to its size.
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsOf(daemon_->pid()) <= 2 + 2; }, 10s)) << ThreadsOf(daemon_->pid());
+  other.SendPap("alice", "alice-secret");
+  const auto answer = other.Receive(2s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->code, radius_code::kAccessAccept);
 }
 
 }  // namespace
