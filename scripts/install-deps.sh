@@ -42,59 +42,38 @@ if ((${#missing[@]})); then
   fi
 fi
 
-# The module opens a connection per lookup and relies on the driver manager's
-# pool: unixODBC pools only with "Pooling = Yes" under [ODBC] of odbcinst.ini, and
-# only drivers whose entry carries CPTimeout.
+# The module keeps its own connection per worker and renews it every few
+# seconds, so that a replaced SQLite file is read anew. The driver manager's pool
+# ("Pooling = Yes" under [ODBC] of odbcinst.ini, which earlier versions of this
+# script set) would hand the renewed connection the old one back: it is turned off.
 need_root() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "$1 (run as root to set it up)" >&2
     exit 1
   fi
 }
-if ! odbcinst -q -d -n SQLite3 2>/dev/null | grep -q '^CPTimeout'; then
-  need_root "the SQLite3 ODBC driver is not registered for pooling"
+if ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
+  need_root "the SQLite3 ODBC driver is not registered"
   odbcinst -i -d -f "$(dirname "$0")/../packaging/odbcinst-sqlite3.ini" >/dev/null
 fi
 odbcinst_ini=$(odbcinst -j | awk -F': ' '/^DRIVERS/ {print $2}')
-if ! awk '/^\[/ {in_odbc = ($0 == "[ODBC]")} in_odbc && /^[ \t]*Pooling[ \t]*=[ \t]*Yes/ {found = 1} END {exit !found}' \
-    "$odbcinst_ini"; then
-  need_root "connection pooling is off in $odbcinst_ini"
-  if grep -q '^\[ODBC\]' "$odbcinst_ini"; then
-    sed -i -e '/^\[ODBC\]/,/^\[/{/^[ \t]*Pooling[ \t]*=/d}' -e '/^\[ODBC\]/a Pooling = Yes' "$odbcinst_ini"
-  else
-    printf '\n[ODBC]\nPooling = Yes\n' >> "$odbcinst_ini"
-  fi
-fi
 
-# Every installed driver gets pooled (a CPTimeout above 0; an operator's own
-# value stays). Debian's PostgreSQL entries turn on the driver's communication
-# log, a file per process in /tmp: turned off.
-pooled_ini=$(awk '
-  function close_section() {
-    if (is_driver && !pooled) print "CPTimeout=120"
-    for (; blanks > 0; blanks--) print ""
-  }
+# Debian's PostgreSQL entries turn on the driver's communication log, a file per
+# process in /tmp: turned off. Pooling under [ODBC] goes.
+settled_ini=$(awk '
   /^[ \t]*\[.*\][ \t]*$/ {
-    close_section()
     name = $0
     gsub(/^[ \t]*\[|\][ \t]*$/, "", name)
-    is_driver = name != "ODBC"
+    in_odbc = name == "ODBC"
     is_postgres = name ~ /^PostgreSQL/
-    pooled = 0
     print
     next
   }
-  /^[ \t]*$/ { blanks++; next }
-  { for (; blanks > 0; blanks--) print "" }
-  is_driver && /^[ \t]*CPTimeout[ \t]*=/ {
-    if ($0 ~ /=[ \t]*[1-9][0-9]*[ \t]*$/) pooled = 1
-    else next
-  }
+  in_odbc && /^[ \t]*Pooling[ \t]*=/ { next }
   is_postgres && /^[ \t]*CommLog[ \t]*=/ { print "CommLog=0"; next }
   { print }
-  END { close_section() }
 ' "$odbcinst_ini")
-if [ "$pooled_ini" != "$(cat "$odbcinst_ini")" ]; then
-  need_root "some ODBC drivers in $odbcinst_ini are not registered for pooling"
-  printf '%s\n' "$pooled_ini" > "$odbcinst_ini"
+if [ "$settled_ini" != "$(cat "$odbcinst_ini")" ]; then
+  need_root "$odbcinst_ini pools connections or logs PostgreSQL's traffic"
+  printf '%s\n' "$settled_ini" > "$odbcinst_ini"
 fi

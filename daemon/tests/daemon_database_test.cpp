@@ -4,6 +4,7 @@
 #include <glob.h>
 
 #include "daemon/tests/radclient.h"
+#include "daemon/tests/staged_daemon.h"
 #include "platform/port_probe.h"
 #include "testsupport/database_servers.h"
 #include "testsupport/test_support.h"
@@ -24,60 +25,6 @@ enum class Backend { kSqlite, kMariaDb, kPostgreSql };
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::kSqlite ? "SQLite" : info.param == Backend::kMariaDb ? "MariaDB" : "PostgreSQL";
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// One staged installation with its own port, object directory and daemon.
-class StagedDaemon {
- public:
-  StagedDaemon()
-      : install_({"tolmarad", "libvantrel.so", "libdrusket.so", "tolmara.ini", "users.db"}),
-        port_(tolmara::testing::FreeUdpPort()) {
-    install_.UsePort(port_);
-  }
-  ~StagedDaemon() {
-    if (daemon_) Stop();
-  }
-
-  void Configure(const std::string& from, const std::string& to) { install_.ReplaceInSettings(from, to); }
-
-  void UseServer(const DatabaseServer& server, const std::string& connection_extra = {}) {
-    Configure("Provider = SQLite3", "Provider = " + server.Provider());
-    Configure("ConnectionString = Database=users.db;NoCreat=1",
-              "ConnectionString = " + server.ConnectionString() + connection_extra);
-  }
-
-  bool Start() {
-    ScopedEnv objects("TOLMARA_OBJECT_DIR", install_.object_dir());
-    daemon_ = std::make_unique<Process>(install_.Path("tolmarad"));
-    return WaitUntil([&] { return !platform::IsPortFree(port_); }, 10s);
-  }
-
-  // Stops the daemon and waits for its end; its process id.
-  pid_t Stop() {
-    daemon_->Kill(SIGTERM);
-    daemon_->Wait(10s);
-    return daemon_->pid();
-  }
-
-  std::string Ask(const std::string& attributes) { return Radclient(install_.Path("request"), port_, attributes); }
-  bool Accepts(const std::string& attributes) { return Has(Ask(attributes), "Received Access-Accept"); }
-  bool Rejects(const std::string& attributes) { return Has(Ask(attributes), "Received Access-Reject"); }
-
-  std::string Log() {
-    std::string all;
-    glob_t found{};
-    if (::glob(install_.Path("log/*.log").c_str(), 0, nullptr, &found) == 0)
-      for (size_t n = 0; n < found.gl_pathc; ++n) all += ReadFile(found.gl_pathv[n]);
-    ::globfree(&found);
-    return all;
-  }
-
- private:
-  Installation install_;
-  int port_;
-  std::unique_ptr<Process> daemon_;
-};
 
 class DaemonDatabaseTest : public ::testing::TestWithParam<Backend> {
  protected:
