@@ -1,5 +1,7 @@
 #include "authmod/ado_auth.h"
 
+#include <algorithm>
+
 #include "runtime/vantrel.h"
 
 namespace tolmara::authmod {
@@ -40,7 +42,11 @@ bool AdoAuth::prepare_connection() {
   for (KeptConnection* target : {primary_.get(), standby_.get()}) {
     if (target == nullptr) continue;
     try {
-      target->Create(factory_, settings_.provider, settings_.ConnectionTimeout());
+      // A login may not take longer than the lookup it serves.
+      const int login = settings_.ConnectionTimeout() > 0
+                            ? std::min(settings_.ConnectionTimeout(), settings_.CommandTimeout())
+                            : settings_.CommandTimeout();
+      target->Create(factory_, settings_.provider, login);
     } catch (const ado::ComError& error) {
       if (!target->HasObject()) {
         txtlog(TXTLOG_ERR, kTag, "ADODB.Connection create fail");
@@ -81,14 +87,13 @@ LookupOutcome AdoAuth::Lookup(const LookupKind& kind, const std::string& user, c
 // back to it, and a change of its state is logged by the one call that made it.
 LookupOutcome AdoAuth::TryTarget(KeptConnection& target, Attempt& attempt) {
   TargetHealth::Change change = TargetHealth::Change::kNone;
-  const TargetHealth::Admission admission = target.health().Admit(TargetHealth::Clock::now(), &change);
-  if (change != TargetHealth::Change::kNone)
-    LogChange(target, change, "no answer for " + std::to_string(settings_.CommandTimeout() * 1000 / 2) + " ms");
-  if (admission == TargetHealth::Admission::kRefuse) return LookupOutcome::kUnavailable;
+  const TargetHealth::Call call = target.health().Admit(TargetHealth::Clock::now(), &change);
+  if (change != TargetHealth::Change::kNone) LogChange(target, change, "no answer in time");
+  if (call.admission == TargetHealth::Admission::kRefuse) return LookupOutcome::kUnavailable;
   LookupOutcome outcome = LookupOutcome::kUnavailable;
   if (open_connection(target)) outcome = run_single_value_query(target, attempt);
   else attempt.why_down = "no connection";
-  change = target.health().Finish(admission, outcome, TargetHealth::Clock::now());
+  change = target.health().Finish(call, outcome, TargetHealth::Clock::now());
   if (change != TargetHealth::Change::kNone) LogChange(target, change, attempt.why_down);
   return outcome;
 }

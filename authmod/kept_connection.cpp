@@ -4,7 +4,10 @@
 
 namespace tolmara::authmod {
 
-KeptConnection::~KeptConnection() { GiveUp(); }
+KeptConnection::~KeptConnection() {
+  GiveUp();
+  health_.Detach();
+}
 
 void KeptConnection::Create(ado::ObjectFactory& factory, const std::string& provider, long login_timeout) {
   connection_ = factory.CreateConnection(ado::kConnectionProgId);

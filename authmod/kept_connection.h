@@ -24,7 +24,9 @@ class KeptConnection {
   static constexpr std::chrono::seconds kRenewAfter{5};
 
   KeptConnection(std::string connection_string, TargetHealth& health)
-      : connection_string_(std::move(connection_string)), health_(health) {}
+      : connection_string_(std::move(connection_string)), health_(health) {
+    health_.Attach();
+  }
   ~KeptConnection();
 
   // Creates the connection object with the instance's properties. Raises ComError.

@@ -17,7 +17,7 @@ typedef struct mod_cell* mod_handle;
 typedef int (*mod_lookup)(mod_handle handle, const char* user, char* buffer, int size);
 
 /* How the calling thread's last lookup ended, for a host that tells an unknown
- * user from a database that is down. */
+ * user from a database that is down: what get_mod_outcome returns. */
 enum mod_outcome {
   MOD_OUTCOME_VALUE = 0,        /* the database gave a value */
   MOD_OUTCOME_NO_ROW = 1,       /* no such user */
@@ -40,12 +40,15 @@ typedef struct mod_desc {
   mod_lookup get_ipmask;
   void (*destroy)(mod_handle handle);
   const char* (*get_error)(void);
-  /* After the eleven: a module without it leaves it null. Returns a mod_outcome. */
-  int (*get_outcome)(void);
 } mod_desc;
 
 typedef const mod_desc* (*get_mod_function)(void);
 const mod_desc* get_mod(void);
+
+/* A second export that a module may have beside get_mod; a host looks it up and
+ * does without it when it is missing. Returns a mod_outcome. */
+typedef int (*get_mod_outcome_function)(void);
+int get_mod_outcome(void);
 
 #ifdef __cplusplus
 }

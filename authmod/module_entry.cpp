@@ -24,9 +24,9 @@ constexpr mod_desc kDescriptor = {
     LookupEntry<kIPMaskLookup>,
     DestroyModuleInstance,
     GetError,
-    LastOutcome,
 };
 
 }  // namespace
 
 extern "C" const mod_desc* get_mod(void) { return &kDescriptor; }
+extern "C" int get_mod_outcome(void) { return LastOutcome(); }

@@ -18,7 +18,7 @@ struct ModuleSettings {
   // Seconds: the text as atoi reads it; ADO's own default of 15 when the entry is
   // missing or empty, since the console always writes one.
   int ConnectionTimeout() const;
-  // Seconds a statement may take: CommandTimeout, 3 when missing or not 1 to 300.
+  // Seconds a statement may take: CommandTimeout, 3 when missing or not 1 to 20.
   int CommandTimeout() const;
 };
 

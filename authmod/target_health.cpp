@@ -5,33 +5,53 @@
 
 namespace tolmara::authmod {
 
-TargetHealth::Admission TargetHealth::Admit(Clock::time_point now, Change* change) {
+void TargetHealth::Attach() {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++users_;
+}
+
+void TargetHealth::Detach() {
+  std::lock_guard<std::mutex> hold(lock_);
+  --users_;
+}
+
+// Calls that began before the last finish say nothing of now: a call stuck since
+// before the target came back must not make it count as hung again.
+bool TargetHealth::Hung(Clock::time_point now) const {
+  const auto waiting = in_flight_.lower_bound(progress_at_);
+  if (waiting == in_flight_.end()) return false;
+  const auto waited = now - *waiting;
+  if (waited >= hung_after_) return true;
+  return waited >= kAllWaitingAfter && static_cast<int>(in_flight_.size()) >= users_;
+}
+
+TargetHealth::Call TargetHealth::Admit(Clock::time_point now, Change* change) {
   std::lock_guard<std::mutex> hold(lock_);
   *change = Change::kNone;
-  if (!down_ && in_flight_ > 0 && now - progress_at_ >= hung_after_) {
+  if (!down_ && Hung(now)) {
     down_ = true;
     next_probe_ = now + kProbeInterval;
     *change = Change::kDown;
   }
-  Admission admission = Admission::kTry;
+  Call call{Admission::kTry, now};
   if (down_) {
     const bool probe_pending = probing_ && now - probe_started_ < kProbePatience;
-    if (probe_pending || now < next_probe_) return Admission::kRefuse;
+    if (probe_pending || now < next_probe_) return Call{};
     probing_ = true;
     probe_started_ = now;
     next_probe_ = now + kProbeInterval;
-    admission = Admission::kProbe;
+    call.admission = Admission::kProbe;
   }
-  if (in_flight_++ == 0) progress_at_ = now;
-  return admission;
+  in_flight_.insert(now);
+  return call;
 }
 
-TargetHealth::Change TargetHealth::Finish(Admission admission, LookupOutcome outcome, Clock::time_point now) {
+TargetHealth::Change TargetHealth::Finish(const Call& call, LookupOutcome outcome, Clock::time_point now) {
   std::lock_guard<std::mutex> hold(lock_);
-  --in_flight_;
-  progress_at_ = now;
-  if (admission == Admission::kProbe) probing_ = false;
+  if (const auto mine = in_flight_.find(call.started); mine != in_flight_.end()) in_flight_.erase(mine);
+  if (call.admission == Admission::kProbe) probing_ = false;
   if (AnsweredByDatabase(outcome)) {
+    progress_at_ = now;
     if (!down_) return Change::kNone;
     down_ = false;
     return Change::kBack;
@@ -50,8 +70,7 @@ bool TargetHealth::down() const {
 TargetHealth& HealthOf(const std::string& key, std::chrono::milliseconds hung_after) {
   // One entry per connection string a settings file ever named: a handful.
   static std::mutex lock;
-  static std::map<std::string, std::unique_ptr<TargetHealth>>* targets =
-      new std::map<std::string, std::unique_ptr<TargetHealth>>;  // never destroyed: late threads may still use it
+  static auto* targets = new std::map<std::string, std::unique_ptr<TargetHealth>>;  // late threads may still use it
   std::lock_guard<std::mutex> hold(lock);
   std::unique_ptr<TargetHealth>& health = (*targets)[key];
   if (!health) health = std::make_unique<TargetHealth>(hung_after);

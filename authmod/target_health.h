@@ -5,6 +5,7 @@
 #pragma once
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "authmod/lookup_outcome.h"
@@ -19,27 +20,42 @@ class TargetHealth {
   // A change of state that exactly one caller learns of, to log it once.
   enum class Change { kNone, kDown, kBack };
 
-  // A target with a call in flight and none finished for HUNG_AFTER counts as
-  // down: a hung server keeps its connections and answers nothing.
+  // One call admitted to the target, to be reported with Finish.
+  struct Call {
+    Admission admission = Admission::kRefuse;
+    Clock::time_point started{};
+  };
+
+  // A target counts as hung when a call has waited HUNG_AFTER with none finished
+  // since it began (a hung server keeps its connections and answers nothing),
+  // or kAllWaitingAfter when every instance that uses it is waiting so.
   explicit TargetHealth(std::chrono::milliseconds hung_after) : hung_after_(hung_after) {}
 
+  // An instance that may call the target comes and goes.
+  void Attach();
+  void Detach();
+
   // Whether a lookup may go to the target at NOW; *CHANGE is kDown when this
-  // call found the target hung. An admitted lookup reports with Finish.
-  Admission Admit(Clock::time_point now, Change* change);
-  Change Finish(Admission admission, LookupOutcome outcome, Clock::time_point now);
+  // call found the target hung.
+  Call Admit(Clock::time_point now, Change* change);
+  Change Finish(const Call& call, LookupOutcome outcome, Clock::time_point now);
 
   bool down() const;
 
+  static constexpr std::chrono::milliseconds kAllWaitingAfter{500};
   // A probe that has not come back after this long no longer holds back the next.
   static constexpr std::chrono::seconds kProbePatience{30};
   static constexpr std::chrono::seconds kProbeInterval{1};
 
  private:
+  bool Hung(Clock::time_point now) const;  // with lock_ held
+
   const std::chrono::milliseconds hung_after_;
   mutable std::mutex lock_;
   bool down_ = false;
-  int in_flight_ = 0;
-  Clock::time_point progress_at_{};  // the last finish, or the start of the first call in flight
+  int users_ = 0;
+  std::multiset<Clock::time_point> in_flight_;  // the starts of the calls not yet finished
+  Clock::time_point progress_at_{};             // the last finish
   bool probing_ = false;
   Clock::time_point probe_started_{};
   Clock::time_point next_probe_{};

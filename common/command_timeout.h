@@ -6,11 +6,12 @@
 namespace tolmara::settings {
 
 inline constexpr int kDefaultCommandTimeout = 3;
-inline constexpr int kLongestCommandTimeout = 300;
+// Well below the 30 s for which the daemon remembers a request it has not answered yet.
+inline constexpr int kLongestCommandTimeout = 20;
 
-// The seconds TEXT names (1 to 300), or 0 when it names none.
+// The seconds TEXT names (1 to 20), or 0 when it names none.
 constexpr int ParseCommandTimeout(std::string_view text) {
-  if (text.empty() || text.size() > 3) return 0;
+  if (text.empty() || text.size() > 2) return 0;
   int seconds = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return 0;

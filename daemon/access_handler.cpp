@@ -39,10 +39,22 @@ std::string AddressText(const Peer& peer) {
   return text;
 }
 
+namespace {
+
+// A client's text in double quotes, as one field of a log line: a quote or a NUL
+// in it (which would end the line's text) becomes '?'. The log escapes the rest.
+std::string Quoted(std::string_view value) {
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' || c == '\0' ? '?' : c;
+  return quoted + "\"";
+}
+
+}  // namespace
+
 std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
   std::string origin = " from " + AddressText(peer);
   if (const std::optional<std::string_view> nas = request.Find(attribute::kNasIdentifier))
-    origin += " NAS-Identifier=" + std::string(*nas);
+    origin += " NAS-Identifier=" + Quoted(*nas);
   const std::optional<std::string_view> nas_address = request.Find(attribute::kNasIpAddress);
   if (nas_address && nas_address->size() == 4) {
     char text[INET_ADDRSTRLEN] = {};
@@ -50,7 +62,7 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
     origin += std::string(" NAS-IP-Address=") + text;
   }
   if (const std::optional<std::string_view> station = request.Find(attribute::kCallingStationId))
-    origin += " Calling-Station-Id=" + std::string(*station);
+    origin += " Calling-Station-Id=" + Quoted(*station);
   return origin;
 }
 
@@ -182,7 +194,8 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
   const char* problem = "";
   const std::optional<Credentials> credentials =
       request ? DecodeCredentials(*request, settings_.shared_secret, &problem) : std::nullopt;
-  if (!credentials || ticket->Answered()) return {};
+  // The answer to a challenge spends its State: a second run could only fail it.
+  if (!credentials || credentials->state || ticket->Answered()) return {};
   watch_->Begin(ticket);
   const Verdict verdict = Decide(*request, *credentials, ticket->peer);
   watch_->End();
@@ -211,8 +224,17 @@ AccessHandler::Verdict AccessHandler::Decide(const ParsedPacket& request, const 
   Verdict verdict;
   verdict.response.identifier = request.identifier();
   verdict.response.code = DecideCode(credentials, AddressText(peer), &verdict);
-  if (verdict.response.code == radius_code::kAccessAccept) AddReplyValues(std::string(*credentials.user), &verdict);
-  else if (verdict.response.code != radius_code::kAccessChallenge) verdict.response.code = radius_code::kAccessReject;
+  if (verdict.response.code == radius_code::kAccessAccept) {
+    AddReplyValues(std::string(*credentials.user), &verdict);
+    // An accept without the class or address the database holds for the user
+    // could give the wrong rights: no database to ask is a reject.
+    if (verdict.database_failed) {
+      verdict.response.code = radius_code::kAccessReject;
+      verdict.response.attributes.clear();
+    }
+  } else if (verdict.response.code != radius_code::kAccessChallenge) {
+    verdict.response.code = radius_code::kAccessReject;
+  }
   return verdict;
 }
 
@@ -228,8 +250,8 @@ uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::str
 }
 
 std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_means_wrong_password) {
-  if (module_.get_outcome == nullptr) return module_.get_error();
-  switch (module_.get_outcome()) {
+  if (outcome_ == nullptr) return module_.get_error();
+  switch (outcome_()) {
     case MOD_OUTCOME_VALUE:
       return value_found_means_wrong_password ? reject_reason::kWrongPassword : module_.get_error();
     case MOD_OUTCOME_NO_ROW:

@@ -42,13 +42,13 @@ inline constexpr char kDatabaseError[] = "database error";
 
 // One handler per thread that answers requests, each with its own module
 // instance; GUARDS and CHALLENGES are shared by all of them. Without a WATCH the
-// decision has no deadline.
+// decision has no deadline; OUTCOME is the module's get_mod_outcome, if it has one.
 class AccessHandler {
  public:
   AccessHandler(const DaemonSettings& settings, const mod_desc& module, mod_handle handle, RequestGuards& guards,
-                ChallengeStore& challenges, LookupWatch* watch = nullptr)
+                ChallengeStore& challenges, LookupWatch* watch = nullptr, get_mod_outcome_function outcome = nullptr)
       : settings_(settings), module_(module), handle_(handle), guards_(guards), challenges_(challenges),
-        watch_(watch) {}
+        watch_(watch), outcome_(outcome) {}
   // The response datagram, or empty when the request is to be dropped unanswered
   // or has been answered by someone else.
   std::string Handle(std::string_view datagram, const Peer& peer);
@@ -87,6 +87,7 @@ class AccessHandler {
   RequestGuards& guards_;
   ChallengeStore& challenges_;
   LookupWatch* const watch_;
+  const get_mod_outcome_function outcome_;  // null: the module's own error text is the reason
 };
 
 // The dotted form of a peer's address, as the challenges know their clients.

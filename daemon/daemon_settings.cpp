@@ -103,7 +103,7 @@ constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
     {kRadius, keys::kLogLevel, "6", "a level from 0 to 7 or its name", ParseLogLevel},
     {kRadius, keys::kLogMaxSize, "104857600", "a byte count from 0 to 2147483647", ParseLogMaxSize},
     {kRadius, keys::kThreads, "cores", "a number from 1 to 256 or cores", ParseThreads},
-    {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, "3", "a number of seconds from 1 to 300",
+    {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, "3", "a number of seconds from 1 to 20",
      ParseCommandTimeout},
 };
 

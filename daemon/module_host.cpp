@@ -8,8 +8,8 @@ namespace tolmara::daemon {
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::Load(const std::string& install_dir, std::string* error) {
   const std::string path = install_dir + "/" + names::kModuleLibrary;
-  // Never unloaded: the ODBC driver manager it brings keeps pooled connections
-  // until the process ends.
+  // Never unloaded: the ODBC driver manager it brings, and a worker left in a
+  // driver call at the stop, may still run its code until the process ends.
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library == nullptr) {
     *error = std::string("cannot load the module: ") + ::dlerror();
@@ -22,7 +22,8 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::Load(const std::string& install_di
     ::dlclose(library);
     return nullptr;
   }
-  return std::unique_ptr<ModuleLibrary>(new ModuleLibrary(library, descriptor));
+  auto outcome = reinterpret_cast<get_mod_outcome_function>(::dlsym(library, "get_mod_outcome"));
+  return std::unique_ptr<ModuleLibrary>(new ModuleLibrary(library, descriptor, outcome));
 }
 
 ModuleLibrary::~ModuleLibrary() { ::dlclose(library_); }

@@ -15,14 +15,18 @@ class ModuleLibrary {
   ~ModuleLibrary();
 
   const mod_desc& module() const { return *descriptor_; }
+  // The module's get_mod_outcome, or null when it has none.
+  get_mod_outcome_function outcome() const { return outcome_; }
 
   ModuleLibrary(const ModuleLibrary&) = delete;
   ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
  private:
-  ModuleLibrary(void* library, const mod_desc* descriptor) : library_(library), descriptor_(descriptor) {}
+  ModuleLibrary(void* library, const mod_desc* descriptor, get_mod_outcome_function outcome)
+      : library_(library), descriptor_(descriptor), outcome_(outcome) {}
   void* library_;
   const mod_desc* descriptor_;
+  get_mod_outcome_function outcome_;
 };
 
 class ModuleHost {

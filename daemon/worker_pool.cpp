@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kTag[] = "daemon";
 constexpr std::chrono::milliseconds kWatchTick{50};
-// A replacement that could not make its instance is tried again after this.
+// A replacement that could not start is tried again after this.
 constexpr std::chrono::seconds kReplacementRetry{1};
 
 // The worker record of the calling thread, for the handler's calls to the watch.
@@ -55,6 +55,7 @@ bool WorkerPool::Start(int count, std::string* error) {
   if (start_error_.empty()) {
     try {
       watch_ = std::thread([this] { Watch(); });
+      serving_ = true;
       return true;
     } catch (const std::system_error& failure) {
       start_error_ = std::string("cannot start the deadline watch: ") + failure.what();
@@ -82,9 +83,15 @@ bool WorkerPool::StartWorker(std::string* error) {
 
 void WorkerPool::ReportStart(bool made, const std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!made && start_error_.empty()) start_error_ = error;
   ++reported_;
   start_reported_.notify_all();
+  if (made) return;
+  if (!serving_) {
+    if (start_error_.empty()) start_error_ = error;
+    return;
+  }
+  txtlog(TXTLOG_ERR, kTag, "a worker in place of a held one could not start: %s", error.c_str());
+  replacement_failed_at_ = Clock::now();
 }
 
 void WorkerPool::ReportEnd(Worker* self) {
@@ -174,7 +181,8 @@ void WorkerPool::Work(Worker* self) {
   const std::unique_ptr<ModuleHost> instance = ModuleHost::Create(library_, &error);
   ReportStart(instance != nullptr, error);
   if (!instance) return;
-  AccessHandler access(settings_, instance->module(), instance->handle(), guards_, challenges_, this);
+  AccessHandler access(settings_, instance->module(), instance->handle(), guards_, challenges_, this,
+                       library_.outcome());
   RadiusSocket::Inbox inbox;
   const auto answer = [&access](const std::string& datagram, uint32_t address, uint16_t port) {
     return access.Handle(datagram, Peer{address, port});
@@ -199,7 +207,6 @@ void WorkerPool::Work(Worker* self) {
 // answers to expired requests go out after the lock is released.
 void WorkerPool::Watch() {
   std::unique_lock<std::mutex> hold(lock_);
-  Clock::time_point last_failed_start{};
   while (!stopping_.load()) {
     watch_wakes_.wait_for(hold, kWatchTick);
     if (stopping_.load()) break;
@@ -211,13 +218,13 @@ void WorkerPool::Watch() {
     // Saturated while the answering workers' own lookups could still take the
     // held ones up to the bound: they then start none, and the bound is never passed.
     saturated_.store(held >= MostHeld(count_) - count_, std::memory_order_relaxed);
-    if (now - last_failed_start >= kReplacementRetry) {
+    if (now - replacement_failed_at_ >= kReplacementRetry) {
       std::string error;
       while (Answering() < count_ && held < MostHeld(count_) && StartWorker(&error)) {
       }
       if (!error.empty()) {
         txtlog(TXTLOG_ERR, kTag, "%s", error.c_str());
-        last_failed_start = now;
+        replacement_failed_at_ = now;
       }
     }
     std::vector<std::thread> finished;

@@ -103,6 +103,8 @@ class WorkerPool : public LookupWatch {
   int reported_ = 0;
   std::string start_error_;
   int running_ = 0;  // workers not yet past their instance's destruction
+  bool serving_ = false;  // past Start: a worker that cannot start is a replacement, retried later
+  Clock::time_point replacement_failed_at_{};
   std::condition_variable ended_;
   std::condition_variable watch_wakes_;
   std::thread watch_;

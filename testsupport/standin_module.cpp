@@ -110,9 +110,10 @@ int Nothing(mod_handle handle, const char* user, char* buffer, int size) {
 const char* GetError() { return last_error; }
 int GetOutcome() { return last_outcome; }
 
-constexpr mod_desc kDescriptor = {"standin_mod", Init,    GetPass,    Auth,    GetClass, Nothing,   Nothing,
-                                  Nothing,       GetAddress, GetMask, Destroy, GetError, GetOutcome};
+constexpr mod_desc kDescriptor = {"standin_mod", Init,    GetPass,    Auth,    GetClass, Nothing,
+                                  Nothing,       Nothing, GetAddress, GetMask, Destroy,  GetError};
 
 }  // namespace
 
 extern "C" const mod_desc* get_mod(void) { return &kDescriptor; }
+extern "C" int get_mod_outcome(void) { return GetOutcome(); }

@@ -31,7 +31,7 @@ int StubAuth(mod_handle handle, const char* user, const char* password) {
 const char* StubError() { return "stub error"; }
 const Peer kPeer{0x7F000001, 40000};
 const mod_desc kStubModule = {"stub", nullptr, StubLookup, StubAuth, StubLookup, StubLookup, StubLookup,
-                              StubLookup, StubLookup, StubLookup, nullptr, StubError, nullptr};
+                              StubLookup, StubLookup, StubLookup, nullptr, StubError};
 
 
 using testing::AuthenticatorOf;

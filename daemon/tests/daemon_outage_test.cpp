@@ -145,8 +145,9 @@ TEST_P(DaemonOutageTest, AFrozenServerCostsRejectsInTimeAndNothingOnceItThaws) {
   const std::string log = daemon->Log();
   EXPECT_TRUE(Has(log, "Access-Reject for user1 from 127.0.0.1: database unavailable")) << log;
   EXPECT_TRUE(Has(log, "from 127.0.0.1: deadline missed")) << log;
+  // Down because a call went unanswered, or because a login timed out meanwhile.
   EXPECT_TRUE(Has(log, "[WARNING] [tolmarad] [db] database ")) << log;
-  EXPECT_TRUE(Has(log, "unavailable (no answer for 1500 ms)")) << log;
+  EXPECT_TRUE(Has(log, " unavailable (no answer in time)") || Has(log, " unavailable (no connection)")) << log;
   server_->Resume();
   EXPECT_TRUE(AcceptsWithin(daemon->port(), 5s)) << daemon->Log();
   EXPECT_TRUE(Has(daemon->Log(), " answers again")) << daemon->Log();

@@ -383,7 +383,7 @@ TEST_F(WorkersTest, LookupsThatNeverReturnAreRejectedAtTheDeadlineWhileOthersAre
   }
   EXPECT_LE(ThreadsOf(daemon_->pid()), 2 + 2 + 8) << "main, watch, two workers, at most 3 x 2 + 2 held";
   const std::string log = ReadFile(install_.TodaysLogPath());
-  EXPECT_NE(log.find("Access-Reject for sleep60003 from 127.0.0.1 NAS-Identifier=nas-7 Calling-Station-Id=00-11-22: "
+  EXPECT_NE(log.find("Access-Reject for sleep60003 from 127.0.0.1 NAS-Identifier=\"nas-7\" Calling-Station-Id=\"00-11-22\": "
                      "deadline missed"),
             std::string::npos)
       << log;
