@@ -1,6 +1,6 @@
-// auth calls per second through the staged module on the demo database (a
-// connection per lookup, as the module works), against the physical floor: the
-// same query as a prepared SQLite statement on one open connection.
+// auth calls per second through the staged module on the demo database (its kept
+// connection and compiled statement, through ODBC), against the physical floor:
+// the same query as a prepared SQLite statement on one open connection.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -83,11 +83,11 @@ BENCHMARK(PreparedSqliteFloor)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("goal: at least 5000 auth calls per second on one core\n");
+  std::printf("goal: at least 0.6 of the prepared statement with the daemon's default log level (debug lines dropped)\n");
   return tolmara::bench::RunAndReportRatios(
       argc, argv,
       {
           {"auth, statement logged", "AuthModule/min_time:1.000", "PreparedSqliteFloor/min_time:1.000", 0},
-          {"auth, debug lines dropped", "AuthModuleQuietLog/min_time:1.000", "PreparedSqliteFloor/min_time:1.000", 0},
+          {"auth, debug lines dropped", "AuthModuleQuietLog/min_time:1.000", "PreparedSqliteFloor/min_time:1.000", 0.6},
       });
 }

@@ -1,7 +1,6 @@
 // auth calls per second through the staged module against the private MariaDB
-// and PostgreSQL servers (a connection per lookup through the driver manager's
-// pool, as the module works), beside the same query as a prepared statement on
-// one open connection to the same server.
+// and PostgreSQL servers (its kept connection and compiled statement), beside the
+// same query as a prepared statement on one open connection to the same server.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sql.h>
@@ -62,9 +61,8 @@ void RunAuth(benchmark::State& state, ServerScratch& scratch) {
   RunAuthLoop(state, kUser, kPassword);
 }
 
-// One auth after each idle gap longer than a second, timed alone: a pool that
-// holds across gaps (CPTimeout on the driver's entry) answers as fast as above, a
-// pool that does not pays a new login each time.
+// One auth after each idle gap longer than a second, timed alone: the kept
+// connection answers as fast as above; one lost in the gap would pay a new login.
 void RunAuthAfterIdleGaps(benchmark::State& state, ServerScratch& scratch) {
   if (!scratch.server.unavailable().empty()) return state.SkipWithError(scratch.server.unavailable().c_str());
   config_set_path(scratch.dir.File("tolmara.ini").c_str());
@@ -138,14 +136,14 @@ BENCHMARK(AuthPostgreSqlAfterIdleGaps)->Iterations(5)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("no goal yet; a pool that does not hold shows as a few hundred auth calls per second\n");
+  std::printf("goal: at least 0.7 of the prepared statement on one connection, on each server\n");
   return tolmara::bench::RunAndReportRatios(
       argc, argv,
       {
           {"auth on MariaDB", "AuthMariaDb/min_time:2.000/real_time",
-           "PreparedMariaDb/min_time:2.000/real_time", 0},
+           "PreparedMariaDb/min_time:2.000/real_time", 0.7},
           {"auth on PostgreSQL", "AuthPostgreSql/min_time:2.000/real_time",
-           "PreparedPostgreSql/min_time:2.000/real_time", 0},
+           "PreparedPostgreSql/min_time:2.000/real_time", 0.7},
           {"auth on MariaDB after idle gaps", "AuthMariaDbAfterIdleGaps/iterations:5/manual_time",
            "PreparedMariaDb/min_time:2.000/real_time", 0},
           {"auth on PostgreSQL after idle gaps", "AuthPostgreSqlAfterIdleGaps/iterations:5/manual_time",

@@ -341,6 +341,15 @@ int ThreadsOf(pid_t pid) {
   return threads;
 }
 
+// The threads of the daemon at rest, once it has answered: the main thread, the
+// watch, the workers (and a sanitizer's own thread where there is one).
+int IdleThreadsOf(Process& daemon, int port) {
+  RawRadiusClient client(port, kSecret);
+  client.SendStatusServer();
+  EXPECT_TRUE(client.Receive(2s));
+  return ThreadsOf(daemon.pid());
+}
+
 // Five users at once whose lookups never come back (a database that went
 // silent): each gets Access-Reject within the deadline of its lookups, the
 // workers held in them are replaced, so that Status-Server and quick users are
@@ -349,6 +358,7 @@ TEST_F(WorkersTest, LookupsThatNeverReturnAreRejectedAtTheDeadlineWhileOthersAre
   UseStandInModule();
   Set("AdoCfg", "CommandTimeout", "1");
   StartDaemon(2);
+  const int idle_threads = IdleThreadsOf(*daemon_, port_);
   std::vector<std::unique_ptr<RawRadiusClient>> stuck;
   const long long sent = SteadyMilliseconds();
   for (int n = 0; n < 5; ++n) {
@@ -381,7 +391,7 @@ TEST_F(WorkersTest, LookupsThatNeverReturnAreRejectedAtTheDeadlineWhileOthersAre
     EXPECT_LE(answered - started, 1500) << "CommandTimeout + 0.5 s after its lookups began";
     EXPECT_LE(answered - sent, 2500) << "however long it waited for a worker";
   }
-  EXPECT_LE(ThreadsOf(daemon_->pid()), 2 + 2 + 8) << "main, watch, two workers, at most 3 x 2 + 2 held";
+  EXPECT_LE(ThreadsOf(daemon_->pid()), idle_threads + 8) << "at most 3 x 2 + 2 held beside the two workers";
   const std::string log = ReadFile(install_.TodaysLogPath());
   EXPECT_NE(log.find("Access-Reject for sleep60003 from 127.0.0.1 NAS-Identifier=\"nas-7\" Calling-Station-Id=\"00-11-22\": "
                      "deadline missed"),
@@ -395,6 +405,7 @@ TEST_F(WorkersTest, HeldWorkersAreBoundedAndTheRestAnswerAtOnce) {
   UseStandInModule();
   Set("AdoCfg", "CommandTimeout", "1");
   StartDaemon(2);
+  const int idle_threads = IdleThreadsOf(*daemon_, port_);
   RawRadiusClient client(port_, kSecret);
   int most_threads = 0;
   for (int n = 0; n < 40; ++n) {
@@ -402,7 +413,7 @@ TEST_F(WorkersTest, HeldWorkersAreBoundedAndTheRestAnswerAtOnce) {
     std::this_thread::sleep_for(60ms);
     most_threads = std::max(most_threads, ThreadsOf(daemon_->pid()));
   }
-  EXPECT_LE(most_threads, 2 + 2 + 8);
+  EXPECT_LE(most_threads, idle_threads + 8);
   int answered = 0;
   while (client.Receive(2s)) ++answered;
   EXPECT_EQ(answered, 40) << "every request gets its Access-Reject";
@@ -412,7 +423,7 @@ TEST_F(WorkersTest, HeldWorkersAreBoundedAndTheRestAnswerAtOnce) {
   EXPECT_NE(ReadFile(install_.TodaysLogPath()).find(": database unavailable"), std::string::npos)
       << "with every held worker taken, lookups are refused at once";
   // Once the lookups return, the held workers end and the pool is back to its size.
-  EXPECT_TRUE(WaitUntil([&] { return ThreadsOf(daemon_->pid()) <= 2 + 2; }, 10s)) << ThreadsOf(daemon_->pid());
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsOf(daemon_->pid()) <= idle_threads; }, 10s)) << ThreadsOf(daemon_->pid());
   other.SendPap("alice", "alice-secret");
   const auto answer = other.Receive(2s);
   ASSERT_TRUE(answer);
