@@ -59,4 +59,9 @@ SQLHSTMT Command::Execute(const std::string& parameter) {
 
 void Command::CloseResult() { SQLFreeStmt(statement_, SQL_CLOSE); }
 
+SQLSMALLINT Command::ColumnCount() {
+  if (columns_ < 0 && !SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns_))) return 0;
+  return columns_;
+}
+
 }  // namespace tolmara::ado

@@ -27,11 +27,14 @@ class Command {
   SQLHSTMT Execute(const std::string& parameter);
   // Ends the result of the last run; the statement stays compiled.
   void CloseResult();
+  // The columns of its result, asked of the driver once.
+  SQLSMALLINT ColumnCount();
 
  private:
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   std::string parameter_;  // bound by address: it must stay where it is during a run
   SQLLEN parameter_length_ = 0;
+  SQLSMALLINT columns_ = -1;  // not asked yet
 };
 
 }  // namespace tolmara::ado

@@ -37,6 +37,12 @@ SQLHSTMT AllocateStatement(Connection* connection) {
 
 bool Executed(SQLRETURN result) { return SQL_SUCCEEDED(result) || result == SQL_NO_DATA; }
 
+SQLSMALLINT ColumnsOf(SQLHSTMT statement) {
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(statement, &columns);
+  return columns;
+}
+
 }  // namespace
 
 void Recordset::Open(const std::string& source, Connection* active_connection, int, int, int) {
@@ -44,7 +50,7 @@ void Recordset::Open(const std::string& source, Connection* active_connection, i
   SQLHSTMT statement = AllocateStatement(active_connection);
   std::string text = source;
   if (!Executed(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) Refuse(statement);
-  TakeResult(statement);
+  TakeResult(statement, ColumnsOf(statement));
 }
 
 void Recordset::Open(const std::string& source, const std::vector<std::string>& parameters,
@@ -63,19 +69,17 @@ void Recordset::Open(const std::string& source, const std::vector<std::string>& 
     if (!SQL_SUCCEEDED(bound)) Refuse(statement);
   }
   if (!Executed(SQLExecute(statement))) Refuse(statement);
-  TakeResult(statement);
+  TakeResult(statement, ColumnsOf(statement));
 }
 
 void Recordset::Open(Command& command, const std::string& parameter) {
   if (statement_ != SQL_NULL_HSTMT) throw ComError(kObjectOpen);
   SQLHSTMT statement = command.Execute(parameter);
   command_ = &command;
-  TakeResult(statement);
+  TakeResult(statement, command.ColumnCount());
 }
 
-void Recordset::TakeResult(SQLHSTMT statement) {
-  SQLSMALLINT columns = 0;
-  SQLNumResultCols(statement, &columns);
+void Recordset::TakeResult(SQLHSTMT statement, SQLSMALLINT columns) {
   statement_ = statement;
   column_count_ = columns;
   read_.clear();
@@ -85,13 +89,13 @@ void Recordset::TakeResult(SQLHSTMT statement) {
   if (!has_row_ && fetched != SQL_NO_DATA) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_STMT, statement));
 }
 
-Variant Recordset::Collect(int index) {
+const Variant& Recordset::Collect(int index) {
   if (statement_ == SQL_NULL_HSTMT) throw ComError(kObjectClosed);
   if (!has_row_) throw ComError(kNoCurrentRecord);
   if (index < 0 || index >= column_count_) throw ComError(kItemNotFound);
-  auto known = read_.find(index);
-  if (known == read_.end()) known = read_.emplace(index, ReadColumn(index)).first;
-  return known->second;
+  for (const auto& [read_index, value] : read_)
+    if (read_index == index) return value;
+  return read_.emplace_back(index, ReadColumn(index)).second;
 }
 
 // Reads the column in pieces until the driver reports no more: no value is cut.

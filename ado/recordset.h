@@ -2,7 +2,6 @@
 #pragma once
 #include <sql.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,21 +50,22 @@ class Recordset {
   // Runs the prepared COMMAND with PARAMETER and moves to the first row; Close
   // ends the result and leaves the command compiled for its next run.
   void Open(Command& command, const std::string& parameter);
-  // The value of column INDEX (from 0) of the current row, whole at any length.
-  Variant Collect(int index);
+  // The value of column INDEX (from 0) of the current row, whole at any length;
+  // valid until the recordset moves on or closes.
+  const Variant& Collect(int index);
   void Close();
   long State() const { return statement_ != SQL_NULL_HSTMT ? kStateOpen : kStateClosed; }
 
  private:
   Variant ReadColumn(int index);
   // Takes over STATEMENT, which has been executed, and moves to its first row.
-  void TakeResult(SQLHSTMT statement);
+  void TakeResult(SQLHSTMT statement, SQLSMALLINT columns);
 
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   Command* command_ = nullptr;  // the owner of statement_, when it is a prepared command's
   bool has_row_ = false;
   int column_count_ = 0;
-  std::map<int, Variant> read_;  // ODBC hands each column out once
+  std::vector<std::pair<int, Variant>> read_;  // ODBC hands each column out once
 };
 
 }  // namespace tolmara::ado

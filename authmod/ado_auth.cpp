@@ -16,6 +16,11 @@ std::string OneLine(std::string diagnostics) {
   return diagnostics;
 }
 
+// A recordset left open by a failure is closed before the next lookup opens it.
+void CloseQuietly(ado::Recordset* recordset) {
+  if (recordset != nullptr && recordset->State() != ado::kStateClosed) recordset->Close();
+}
+
 void LogDiagnostics(const std::string& diagnostics) {
   if (!diagnostics.empty()) txtlog(TXTLOG_DEBUG, kTag, "db diagnostics - %s", OneLine(diagnostics).c_str());
 }
@@ -87,13 +92,13 @@ LookupOutcome AdoAuth::Lookup(const LookupKind& kind, const std::string& user, c
 // back to it, and a change of its state is logged by the one call that made it.
 LookupOutcome AdoAuth::TryTarget(KeptConnection& target, Attempt& attempt) {
   TargetHealth::Change change = TargetHealth::Change::kNone;
-  const TargetHealth::Call call = target.health().Admit(TargetHealth::Clock::now(), &change);
+  const TargetHealth::Call call = target.health().Admit(target.slot(), TargetHealth::Clock::now(), &change);
   if (change != TargetHealth::Change::kNone) LogChange(target, change, "no answer in time");
   if (call.admission == TargetHealth::Admission::kRefuse) return LookupOutcome::kUnavailable;
   LookupOutcome outcome = LookupOutcome::kUnavailable;
   if (open_connection(target)) outcome = run_single_value_query(target, attempt);
   else attempt.why_down = "no connection";
-  change = target.health().Finish(call, outcome, TargetHealth::Clock::now());
+  change = target.health().Finish(target.slot(), call, outcome, TargetHealth::Clock::now());
   if (change != TargetHealth::Change::kNone) LogChange(target, change, attempt.why_down);
   return outcome;
 }
@@ -142,29 +147,31 @@ LookupOutcome AdoAuth::run_single_value_query(KeptConnection& target, Attempt& a
     attempt.statement_logged = true;
   }
   for (int run = 1;; ++run) {
-    std::unique_ptr<ado::Recordset> recordset;
-    try {
-      recordset = factory_.CreateRecordset(ado::kRecordsetProgId);
-    } catch (const ado::ComError&) {
-      // not checked: using the missing object raises E_POINTER below
+    // One recordset object serves every lookup of the instance, opened and closed each time.
+    if (!recordset_) {
+      try {
+        recordset_ = factory_.CreateRecordset(ado::kRecordsetProgId);
+      } catch (const ado::ComError&) {
+        // not checked: using the missing object raises E_POINTER below
+      }
     }
+    ado::Recordset* recordset = recordset_.get();
     try {
       if (!recordset) throw ado::ComError(ado::E_POINTER);
       ado::Command& command = target.CommandFor(attempt.kind.prefix, statements_[index], settings_.CommandTimeout());
       recordset->Open(command, attempt.user);
-      const ado::Variant collected = recordset->Collect(0);
-      std::string text = collected.ToText();
+      *attempt.value = recordset->Collect(0).ToText();
       recordset->Close();
-      *attempt.value = std::move(text);
       return LookupOutcome::kValue;
     } catch (const ado::ComError& error) {
       if (attempt.kind.null_is_empty && error.Error() == ado::DISP_E_TYPEMISMATCH) {
         attempt.value->clear();
+        CloseQuietly(recordset);
         return LookupOutcome::kValue;
       }
       const LookupOutcome outcome = ClassifyStatementError(error, target.Lost());
       if (outcome == LookupOutcome::kUnavailable && run == 1) {
-        recordset.reset();  // ends its result before the connection goes
+        CloseQuietly(recordset);  // ends its result before the connection goes
         txtlog(TXTLOG_DEBUG, kTag, "db connection lost - opening another");
         LogDiagnostics(error.Description());
         target.GiveUp();
@@ -182,7 +189,6 @@ LookupOutcome AdoAuth::run_single_value_query(KeptConnection& target, Attempt& a
       } catch (const ado::ComError& close_error) {
         txtlog(TXTLOG_ERR, kTag, "recordset close fail - %s", com_error_text(close_error).c_str());
       }
-      recordset.reset();
       // A connection that failed or timed out mid-statement is not trusted again.
       if (outcome == LookupOutcome::kUnavailable || outcome == LookupOutcome::kMissed) {
         attempt.why_down = OneLine(error.Description());

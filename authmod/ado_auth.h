@@ -49,6 +49,7 @@ class AdoAuth {
   ModuleSettings settings_;
   std::unique_ptr<KeptConnection> primary_;
   std::unique_ptr<KeptConnection> standby_;  // null without StandbyConnectionString
+  std::unique_ptr<ado::Recordset> recordset_;  // made at the first lookup, reused by every one
   std::array<std::string, kPrefixCount> prefixes_;
   std::array<std::string, kPrefixCount> statements_;  // each prefix with the '?' its name is bound to
 };

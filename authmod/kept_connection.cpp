@@ -6,7 +6,7 @@ namespace tolmara::authmod {
 
 KeptConnection::~KeptConnection() {
   GiveUp();
-  health_.Detach();
+  health_.Detach(slot_);
 }
 
 void KeptConnection::Create(ado::ObjectFactory& factory, const std::string& provider, long login_timeout) {

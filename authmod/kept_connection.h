@@ -24,9 +24,7 @@ class KeptConnection {
   static constexpr std::chrono::seconds kRenewAfter{5};
 
   KeptConnection(std::string connection_string, TargetHealth& health)
-      : connection_string_(std::move(connection_string)), health_(health) {
-    health_.Attach();
-  }
+      : connection_string_(std::move(connection_string)), health_(health), slot_(health_.Attach()) {}
   ~KeptConnection();
 
   // Creates the connection object with the instance's properties. Raises ComError.
@@ -42,6 +40,7 @@ class KeptConnection {
   bool Lost() const { return connection_ && connection_->Lost(); }
 
   TargetHealth& health() const { return health_; }
+  TargetHealth::Slot* slot() const { return slot_; }
   // The connection as ODBC gets it, passwords shown as ***: which file, which server and port.
   std::string Target() const;
 
@@ -51,6 +50,7 @@ class KeptConnection {
  private:
   std::string connection_string_;
   TargetHealth& health_;
+  TargetHealth::Slot* const slot_;  // this connection's call in flight, as its target's health sees it
   std::unique_ptr<ado::Connection> connection_;
   std::array<std::unique_ptr<ado::Command>, kPrefixCount> commands_;
   Clock::time_point opened_at_{};

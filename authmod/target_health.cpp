@@ -5,36 +5,68 @@
 
 namespace tolmara::authmod {
 
-void TargetHealth::Attach() {
+TargetHealth::Slot* TargetHealth::Attach() {
   std::lock_guard<std::mutex> hold(lock_);
   ++users_;
+  if (!free_slots_.empty()) {
+    Slot* slot = free_slots_.back();
+    free_slots_.pop_back();
+    return slot;
+  }
+  return &started_.emplace_back(0);
 }
 
-void TargetHealth::Detach() {
+void TargetHealth::Detach(Slot* slot) {
   std::lock_guard<std::mutex> hold(lock_);
   --users_;
+  slot->store(0, std::memory_order_relaxed);
+  free_slots_.push_back(slot);
 }
 
-// Calls that began before the last finish say nothing of now: a call stuck since
+// Calls that began before the last answer say nothing of now: a call stuck since
 // before the target came back must not make it count as hung again.
 bool TargetHealth::Hung(Clock::time_point now) const {
-  const auto waiting = in_flight_.lower_bound(progress_at_);
-  if (waiting == in_flight_.end()) return false;
-  const auto waited = now - *waiting;
+  const int64_t progress = progress_at_.load(std::memory_order_relaxed);
+  int64_t earliest = 0;
+  int in_flight = 0;
+  for (const std::atomic<int64_t>& slot : started_) {
+    const int64_t started = slot.load(std::memory_order_relaxed);
+    if (started == 0) continue;
+    ++in_flight;
+    if (started >= progress && (earliest == 0 || started < earliest)) earliest = started;
+  }
+  if (earliest == 0) return false;
+  const auto waited = now - Clock::time_point(Clock::duration(earliest));
   if (waited >= hung_after_) return true;
-  return waited >= kAllWaitingAfter && static_cast<int>(in_flight_.size()) >= users_;
+  // The caller is a free instance; when every other one waits, the workers are stuck.
+  return waited >= kAllWaitingAfter && in_flight >= users_ - 1;
 }
 
-TargetHealth::Call TargetHealth::Admit(Clock::time_point now, Change* change) {
-  std::lock_guard<std::mutex> hold(lock_);
+void TargetHealth::MarkDown(Clock::time_point now) {
+  down_.store(true, std::memory_order_release);
+  next_probe_ = now + kProbeInterval;
+}
+
+// While the target answers, an admission takes no lock but every
+// kHungCheckInterval, when it looks at the calls in flight.
+TargetHealth::Call TargetHealth::Admit(Slot* slot, Clock::time_point now, Change* change) {
   *change = Change::kNone;
-  if (!down_ && Hung(now)) {
-    down_ = true;
-    next_probe_ = now + kProbeInterval;
+  if (!down_.load(std::memory_order_acquire) && Ticks(now) < next_check_.load(std::memory_order_relaxed)) {
+    slot->store(Ticks(now), std::memory_order_relaxed);
+    return Call{Admission::kTry, now};
+  }
+  return AdmitSlowly(slot, now, change);
+}
+
+TargetHealth::Call TargetHealth::AdmitSlowly(Slot* slot, Clock::time_point now, Change* change) {
+  std::lock_guard<std::mutex> hold(lock_);
+  next_check_.store(Ticks(now + kHungCheckInterval), std::memory_order_relaxed);
+  if (!down_.load(std::memory_order_relaxed) && Hung(now)) {
+    MarkDown(now);
     *change = Change::kDown;
   }
   Call call{Admission::kTry, now};
-  if (down_) {
+  if (down_.load(std::memory_order_relaxed)) {
     const bool probe_pending = probing_ && now - probe_started_ < kProbePatience;
     if (probe_pending || now < next_probe_) return Call{};
     probing_ = true;
@@ -42,29 +74,26 @@ TargetHealth::Call TargetHealth::Admit(Clock::time_point now, Change* change) {
     next_probe_ = now + kProbeInterval;
     call.admission = Admission::kProbe;
   }
-  in_flight_.insert(now);
+  slot->store(Ticks(now), std::memory_order_relaxed);
   return call;
 }
 
-TargetHealth::Change TargetHealth::Finish(const Call& call, LookupOutcome outcome, Clock::time_point now) {
+TargetHealth::Change TargetHealth::Finish(Slot* slot, const Call& call, LookupOutcome outcome, Clock::time_point now) {
+  slot->store(0, std::memory_order_relaxed);
+  const bool answered = AnsweredByDatabase(outcome);
+  if (answered) progress_at_.store(Ticks(now), std::memory_order_relaxed);
+  if (answered && call.admission == Admission::kTry && !down_.load(std::memory_order_acquire)) return Change::kNone;
   std::lock_guard<std::mutex> hold(lock_);
-  if (const auto mine = in_flight_.find(call.started); mine != in_flight_.end()) in_flight_.erase(mine);
   if (call.admission == Admission::kProbe) probing_ = false;
-  if (AnsweredByDatabase(outcome)) {
-    progress_at_ = now;
-    if (!down_) return Change::kNone;
-    down_ = false;
+  const bool was_down = down_.load(std::memory_order_relaxed);
+  if (answered) {
+    if (!was_down) return Change::kNone;
+    down_.store(false, std::memory_order_release);
     return Change::kBack;
   }
-  if (down_) return Change::kNone;
-  down_ = true;
-  next_probe_ = now + kProbeInterval;
+  if (was_down) return Change::kNone;
+  MarkDown(now);
   return Change::kDown;
-}
-
-bool TargetHealth::down() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return down_;
 }
 
 TargetHealth& HealthOf(const std::string& key, std::chrono::milliseconds hung_after) {

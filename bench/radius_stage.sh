@@ -20,7 +20,7 @@ trap cleanup EXIT
 
 # One user table for every daemon: user0001..user1000, password "<user>-secret"
 # (the stand-in's rule, so both answer the same requests alike).
-{
+users_sql() {
   echo "CREATE TABLE users (username TEXT PRIMARY KEY, password TEXT, class TEXT, reply TEXT,"
   echo "  challenge TEXT, mobile INTEGER, ipaddr TEXT, ipmask TEXT);"
   echo "BEGIN;"
@@ -30,7 +30,8 @@ trap cleanup EXIT
     echo "  '10.$((n / 256)).$((n % 256)).1', '255.255.255.0');"
   done
   echo "COMMIT;"
-} | sqlite3 "$work/users.db"
+}
+users_sql | sqlite3 "$work/users.db"
 
 # 256 distinct requests, users spread over the table; PAP and CHAP files.
 for request_method in pap chap; do
@@ -55,6 +56,8 @@ start_daemon() {
   sed -i -e "s/^Port = .*/Port = $port/" -e "s/^AuthMethod = .*/AuthMethod = $method/" \
     -e "s/^EnableClass = .*/EnableClass = 1/" -e "s/^EnableIPAddr = .*/EnableIPAddr = 1/" \
     -e "s/^\[Radius\]$/[Radius]\nThreads = $threads/" "$dir/tolmara.ini"
+  # A caller's own changes to the settings (another database), as sed expressions.
+  [ -z "${settings_sed:-}" ] || sed -i -e "$settings_sed" "$dir/tolmara.ini"
   TOLMARA_OBJECT_DIR="$work/objects-$name" "$dir/tolmarad" >"$work/$name.out" 2>&1 &
   pids+=($!)
   pid_of[$name]=$!

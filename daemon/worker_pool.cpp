@@ -1,6 +1,6 @@
 #include "daemon/worker_pool.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -23,6 +23,36 @@ constexpr std::chrono::seconds kReplacementRetry{1};
 
 // The worker record of the calling thread, for the handler's calls to the watch.
 thread_local void* current_worker = nullptr;
+
+// One worker's wait for a datagram, a second run or the stop. A datagram wakes
+// one idle worker, not all of them (EPOLLEXCLUSIVE): with several workers on one
+// socket, waking every one for each datagram costs more than the answer itself.
+class Waiter {
+ public:
+  Waiter(int stop_fd, int socket_fd, int rerun_fd) : fd_(::epoll_create1(EPOLL_CLOEXEC)) {
+    for (const auto& [fd, flags] : {std::pair{stop_fd, 0u}, {socket_fd, unsigned{EPOLLEXCLUSIVE}}, {rerun_fd, 0u}}) {
+      epoll_event event{};
+      event.events = EPOLLIN | flags;
+      event.data.fd = fd;
+      if (fd_ >= 0 && ::epoll_ctl(fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    }
+  }
+  ~Waiter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  // False on a failure other than an interruption.
+  bool Wait() const {
+    epoll_event events[3];
+    return ::epoll_wait(fd_, events, 3, -1) >= 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -187,13 +217,17 @@ void WorkerPool::Work(Worker* self) {
   const auto answer = [&access](const std::string& datagram, uint32_t address, uint16_t port) {
     return access.Handle(datagram, Peer{address, port});
   };
-  pollfd watched[] = {{stop_fd_, POLLIN, 0}, {socket_.fd(), POLLIN, 0}, {rerun_fd_, POLLIN, 0}};
+  const Waiter waiter(stop_fd_, socket_.fd(), rerun_fd_);
+  if (!waiter.ok()) {
+    txtlog(TXTLOG_ERR, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
+    return;
+  }
   while (!stopping_.load(std::memory_order_relaxed)) {
     if (const std::shared_ptr<Ticket> again = TakeRerun()) {
       const std::string response = access.Rerun(again);
       if (!response.empty()) socket_.SendTo(response, again->peer);
     } else if (!socket_.AnswerOne(inbox, answer)) {
-      if (::poll(watched, 3, -1) < 0 && errno != EINTR) {
+      if (!waiter.Wait()) {
         txtlog(TXTLOG_ERR, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
         return;
       }

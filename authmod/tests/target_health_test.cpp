@@ -2,6 +2,8 @@
 // counts as down, how probes are let through, and what brings it back.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "authmod/target_health.h"
 
 namespace tolmara::authmod {
@@ -12,96 +14,114 @@ using Admission = TargetHealth::Admission;
 using Change = TargetHealth::Change;
 using Clock = TargetHealth::Clock;
 
+// A call of one instance, in its slot.
+struct Pending {
+  TargetHealth::Slot* slot;
+  TargetHealth::Call call;
+  Admission admission() const { return call.admission; }
+};
+
 class TargetHealthTest : public ::testing::Test {
  protected:
   TargetHealthTest() : health_(1500ms) {
-    for (int n = 0; n < 4; ++n) health_.Attach();  // four workers
+    for (int n = 0; n < 4; ++n) Attach();  // four workers
   }
-  TargetHealth::Call Admit(Change* change = nullptr) {
+  void Attach() { slots_.push_back(health_.Attach()); }
+  // A call from the first instance that has none in flight.
+  Pending Admit(Change* change = nullptr) {
     Change ignored;
-    return health_.Admit(now_, change ? change : &ignored);
+    for (TargetHealth::Slot* slot : slots_)
+      if (slot->load() == 0) return {slot, health_.Admit(slot, now_, change ? change : &ignored)};
+    ADD_FAILURE() << "every instance has a call in flight";
+    return {nullptr, {}};
   }
-  Change Finish(const TargetHealth::Call& call, LookupOutcome outcome) { return health_.Finish(call, outcome, now_); }
+  Change Finish(const Pending& pending, LookupOutcome outcome) {
+    return health_.Finish(pending.slot, pending.call, outcome, now_);
+  }
 
   TargetHealth health_;
+  std::vector<TargetHealth::Slot*> slots_;
   Clock::time_point now_ = Clock::now();
 };
 
 TEST_F(TargetHealthTest, AFailedCallTakesItDownAndOneProbeASecondTriesItAgain) {
-  const auto first = Admit();
-  EXPECT_EQ(first.admission, Admission::kTry);
+  const Pending first = Admit();
+  EXPECT_EQ(first.admission(), Admission::kTry);
   EXPECT_EQ(Finish(first, LookupOutcome::kUnavailable), Change::kDown);
-  EXPECT_EQ(Admit().admission, Admission::kRefuse) << "known down: no call at all";
+  EXPECT_EQ(Admit().admission(), Admission::kRefuse) << "known down: no call at all";
   now_ += 1s;
-  const auto probe = Admit();
-  EXPECT_EQ(probe.admission, Admission::kProbe);
-  EXPECT_EQ(Admit().admission, Admission::kRefuse) << "one probe at a time";
+  const Pending probe = Admit();
+  EXPECT_EQ(probe.admission(), Admission::kProbe);
+  EXPECT_EQ(Admit().admission(), Admission::kRefuse) << "one probe at a time";
   EXPECT_EQ(Finish(probe, LookupOutcome::kUnavailable), Change::kNone) << "still down, said once";
-  EXPECT_EQ(Admit().admission, Admission::kRefuse) << "at most one a second";
+  EXPECT_EQ(Admit().admission(), Admission::kRefuse) << "at most one a second";
   now_ += 1s;
-  const auto second = Admit();
-  ASSERT_EQ(second.admission, Admission::kProbe);
+  const Pending second = Admit();
+  ASSERT_EQ(second.admission(), Admission::kProbe);
   EXPECT_EQ(Finish(second, LookupOutcome::kNoRow), Change::kBack) << "an unknown user is an answer";
-  EXPECT_EQ(Admit().admission, Admission::kTry);
+  EXPECT_EQ(Admit().admission(), Admission::kTry);
 }
 
 TEST_F(TargetHealthTest, ACallWithoutAnswerForHalfTheDeadlineTakesItDownOnce) {
-  const auto stuck = Admit();
+  const Pending stuck = Admit();
   now_ += 1499ms;
   Change change = Change::kNone;
-  EXPECT_EQ(Admit(&change).admission, Admission::kTry);
+  const Pending other = Admit(&change);
+  EXPECT_EQ(other.admission(), Admission::kTry);
   EXPECT_EQ(change, Change::kNone);
-  now_ += 1ms;
-  EXPECT_EQ(Admit(&change).admission, Admission::kRefuse);
+  now_ += TargetHealth::kHungCheckInterval;  // the look for a hang comes that often
+  EXPECT_EQ(Admit(&change).admission(), Admission::kRefuse);
   EXPECT_EQ(change, Change::kDown);
-  EXPECT_EQ(Admit(&change).admission, Admission::kRefuse);
+  now_ += TargetHealth::kHungCheckInterval;
+  EXPECT_EQ(Admit(&change).admission(), Admission::kRefuse);
   EXPECT_EQ(change, Change::kNone) << "one line per switch";
   EXPECT_EQ(Finish(stuck, LookupOutcome::kValue), Change::kBack) << "the stuck call came back with an answer";
+  EXPECT_EQ(Finish(other, LookupOutcome::kValue), Change::kNone);
 }
 
 TEST_F(TargetHealthTest, OtherCallsFinishingMeanSlowNotHung) {
-  const auto slow = Admit();
+  const Pending slow = Admit();
   for (int n = 0; n < 10; ++n) {
     now_ += 300ms;
-    const auto quick = Admit();
-    ASSERT_EQ(quick.admission, Admission::kTry) << n;
+    const Pending quick = Admit();
+    ASSERT_EQ(quick.admission(), Admission::kTry) << n;
     Finish(quick, LookupOutcome::kValue);
   }
   EXPECT_EQ(Finish(slow, LookupOutcome::kValue), Change::kNone);
 }
 
-TEST_F(TargetHealthTest, EveryWorkerWaitingTakesItDownSooner) {
-  for (int n = 0; n < 4; ++n) Admit();
+TEST_F(TargetHealthTest, EveryOtherWorkerWaitingTakesItDownSooner) {
+  for (int n = 0; n < 3; ++n) Admit();
   now_ += 499ms;
-  EXPECT_EQ(Admit().admission, Admission::kTry) << "a fifth caller: a replacement";
-  health_.Attach();
-  now_ += 1ms;
   Change change = Change::kNone;
-  EXPECT_EQ(Admit(&change).admission, Admission::kRefuse) << "all five wait, none answered for 500 ms";
+  EXPECT_EQ(Admit(&change).admission(), Admission::kTry) << "the fourth was free";
+  Attach();  // a worker in place of a held one
+  now_ += TargetHealth::kHungCheckInterval;
+  EXPECT_EQ(Admit(&change).admission(), Admission::kRefuse) << "the four others wait, none answered for 500 ms";
   EXPECT_EQ(change, Change::kDown);
 }
 
 TEST_F(TargetHealthTest, ACallStuckFromBeforeTheRecoveryDoesNotTakeItDownAgain) {
-  const auto stuck = Admit();
+  const Pending stuck = Admit();
   now_ += 1500ms;
-  EXPECT_EQ(Admit().admission, Admission::kRefuse);
+  EXPECT_EQ(Admit().admission(), Admission::kRefuse);
   now_ += 1s;
-  const auto probe = Admit();
-  ASSERT_EQ(probe.admission, Admission::kProbe);
+  const Pending probe = Admit();
+  ASSERT_EQ(probe.admission(), Admission::kProbe);
   EXPECT_EQ(Finish(probe, LookupOutcome::kValue), Change::kBack);
   now_ += 10s;  // a quiet site: nothing finishes, the old call is still stuck
-  EXPECT_EQ(Admit().admission, Admission::kTry);
+  EXPECT_EQ(Admit().admission(), Admission::kTry);
   Finish(stuck, LookupOutcome::kUnavailable);
 }
 
 TEST_F(TargetHealthTest, AProbeThatNeverReturnsHoldsBackTheNextForThirtySecondsOnly) {
   Finish(Admit(), LookupOutcome::kUnavailable);
   now_ += 1s;
-  ASSERT_EQ(Admit().admission, Admission::kProbe);
+  ASSERT_EQ(Admit().admission(), Admission::kProbe);
   now_ += 29s;
-  EXPECT_EQ(Admit().admission, Admission::kRefuse);
+  EXPECT_EQ(Admit().admission(), Admission::kRefuse);
   now_ += 1s;
-  EXPECT_EQ(Admit().admission, Admission::kProbe);
+  EXPECT_EQ(Admit().admission(), Admission::kProbe);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class StagedDaemon {
               "ConnectionString = " + server.ConnectionString() + connection_extra);
   }
   void UseStandby(const tolmara::testing::DatabaseServer& server) {
-    Configure("StandbyConnectionString = ", "StandbyConnectionString = " + server.ConnectionString());
+    Configure("[AdoCfg]\n", "[AdoCfg]\nStandbyConnectionString = " + server.ConnectionString() + "\n");
   }
 
   bool Start() {
