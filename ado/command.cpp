@@ -19,7 +19,7 @@ constexpr SQLULEN kParameterColumnSize = 1024;
 
 }  // namespace
 
-Command::Command(Connection& connection, const std::string& text, long timeout_seconds) {
+Command::Command(Connection& connection, const std::string& text, long timeout_seconds, bool parameter) {
   if (connection.State() != kStateOpen) throw ComError(kObjectClosed);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &statement_)))
     throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, connection.handle()));
@@ -32,7 +32,7 @@ Command::Command(Connection& connection, const std::string& text, long timeout_s
     if (!SQL_SUCCEEDED(SQLPrepare(statement_, reinterpret_cast<SQLCHAR*>(statement_text.data()), SQL_NTS)))
       Refuse(statement_);
     parameter_.reserve(kParameterColumnSize);
-    if (!SQL_SUCCEEDED(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+    if (parameter && !SQL_SUCCEEDED(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                         kParameterColumnSize, 0, parameter_.data(), 0, &parameter_length_)))
       Refuse(statement_);
   } catch (...) {

@@ -12,11 +12,12 @@ namespace tolmara::ado {
 
 class Command {
  public:
-  // Prepares TEXT, whose one '?' marker takes the parameter of each run, on the
-  // open CONNECTION, with a statement time-out of TIMEOUT_SECONDS where the driver
-  // keeps one (0: none). Raises kStatementRefused with the driver's words when the
-  // database refuses it. The command must not outlive the connection's open.
-  Command(Connection& connection, const std::string& text, long timeout_seconds);
+  // Prepares TEXT, whose one '?' marker takes the parameter of each run (unless
+  // it has no PARAMETER), on the open CONNECTION, with a statement time-out of
+  // TIMEOUT_SECONDS where the driver keeps one (0: none). Raises kStatementRefused
+  // with the driver's words when the database refuses it. The command must not
+  // outlive the connection's open.
+  Command(Connection& connection, const std::string& text, long timeout_seconds, bool parameter = true);
   ~Command();
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;

@@ -82,3 +82,15 @@ bool Connection::Lost() const {
 }
 
 }  // namespace tolmara::ado
+
+namespace tolmara::ado {
+
+std::string Connection::DbmsName() const {
+  if (!open_) return {};
+  char name[128] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(handle_, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
+  return name;
+}
+
+}  // namespace tolmara::ado

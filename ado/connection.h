@@ -44,8 +44,10 @@ class Connection {
   // Raises ComError when the connection is not open or cannot be closed.
   void Close();
   // True when the driver reports the open connection as lost, as happens to a
-  // pooled connection whose server restarted since it was last used.
+  // kept connection whose server restarted since it was last used.
   bool Lost() const;
+  // The database's product name as the driver gives it ("SQLite", "MySQL", ...); empty when closed.
+  std::string DbmsName() const;
 
   SQLHDBC handle() const { return handle_; }
 

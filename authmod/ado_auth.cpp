@@ -120,6 +120,12 @@ void AdoAuth::LogChange(const KeptConnection& target, TargetHealth::Change chang
   }
 }
 
+void AdoAuth::EndRequest() {
+  request_ends_known_ = true;
+  for (KeptConnection* target : {primary_.get(), standby_.get()})
+    if (target != nullptr) target->EndReads();
+}
+
 bool AdoAuth::open_connection(KeptConnection& target) {
   if (!target.HasObject()) {
     txtlog(TXTLOG_ERR, kTag, "db open fail - %s", ado::ComErrorText(ado::E_POINTER).c_str());
@@ -158,6 +164,7 @@ LookupOutcome AdoAuth::run_single_value_query(KeptConnection& target, Attempt& a
     ado::Recordset* recordset = recordset_.get();
     try {
       if (!recordset) throw ado::ComError(ado::E_POINTER);
+      if (request_ends_known_ && target.ReadsInOneTransaction() && !target.Reading()) target.BeginReads();
       ado::Command& command = target.CommandFor(attempt.kind.prefix, statements_[index], settings_.CommandTimeout());
       recordset->Open(command, attempt.user);
       *attempt.value = recordset->Collect(0).ToText();

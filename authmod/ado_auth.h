@@ -32,6 +32,9 @@ class AdoAuth {
   // as the log shows it, with the name quoted in; the database gets the name bound.
   LookupOutcome Lookup(const LookupKind& kind, const std::string& user, const std::string& logged,
                        std::string* value);
+  // The host's word that a request's lookups are over: the reads of a request
+  // on a database file share one transaction from then on, ended here.
+  void EndRequest();
   static std::string com_error_text(const ado::ComError& error) { return error.ErrorMessage(); }
 
   const std::string& prefix(Prefix which) const { return prefixes_[static_cast<int>(which)]; }
@@ -50,6 +53,7 @@ class AdoAuth {
   std::unique_ptr<KeptConnection> primary_;
   std::unique_ptr<KeptConnection> standby_;  // null without StandbyConnectionString
   std::unique_ptr<ado::Recordset> recordset_;  // made at the first lookup, reused by every one
+  bool request_ends_known_ = false;  // the host ends its requests: a transaction may span one
   std::array<std::string, kPrefixCount> prefixes_;
   std::array<std::string, kPrefixCount> statements_;  // each prefix with the '?' its name is bound to
 };

@@ -23,6 +23,26 @@ void KeptConnection::Ensure(Clock::time_point now) {
   }
   connection_->Open("", "", "", -1);
   opened_at_ = now;
+  one_transaction_ = connection_->DbmsName().rfind("SQLite", 0) == 0;
+}
+
+void KeptConnection::BeginReads() {
+  if (!begin_) begin_ = std::make_unique<ado::Command>(*connection_, "BEGIN", 0, false);
+  begin_->Execute({});
+  begin_->CloseResult();
+  reading_ = true;
+}
+
+void KeptConnection::EndReads() {
+  if (!reading_) return;
+  reading_ = false;
+  try {
+    if (!end_) end_ = std::make_unique<ado::Command>(*connection_, "COMMIT", 0, false);
+    end_->Execute({});
+    end_->CloseResult();
+  } catch (const ado::ComError&) {
+    GiveUp();  // a transaction that cannot be ended must not hold the file
+  }
 }
 
 ado::Command& KeptConnection::CommandFor(Prefix prefix, const std::string& text, long timeout_seconds) {
@@ -33,6 +53,9 @@ ado::Command& KeptConnection::CommandFor(Prefix prefix, const std::string& text,
 
 void KeptConnection::GiveUp() {
   for (std::unique_ptr<ado::Command>& command : commands_) command.reset();
+  begin_.reset();
+  end_.reset();
+  reading_ = false;
   if (!connection_ || connection_->State() == ado::kStateClosed) return;
   try {
     connection_->Close();

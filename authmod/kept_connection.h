@@ -37,6 +37,14 @@ class KeptConnection {
   ado::Command& CommandFor(Prefix prefix, const std::string& text, long timeout_seconds);
   // Ends the connection and its statements, whatever state they are in.
   void GiveUp();
+
+  // A database in a file (SQLite) locks and checks its file for every statement
+  // run on its own; the lookups of one request then read under one transaction,
+  // which the host's end of the request closes. Servers read each on its own.
+  bool ReadsInOneTransaction() const { return one_transaction_; }
+  bool Reading() const { return reading_; }
+  void BeginReads();  // raises ComError
+  void EndReads();    // a failure gives the connection up
   bool Lost() const { return connection_ && connection_->Lost(); }
 
   TargetHealth& health() const { return health_; }
@@ -53,6 +61,9 @@ class KeptConnection {
   TargetHealth::Slot* const slot_;  // this connection's call in flight, as its target's health sees it
   std::unique_ptr<ado::Connection> connection_;
   std::array<std::unique_ptr<ado::Command>, kPrefixCount> commands_;
+  std::unique_ptr<ado::Command> begin_, end_;
+  bool one_transaction_ = false;
+  bool reading_ = false;  // inside the transaction of a request's reads
   Clock::time_point opened_at_{};
 };
 

@@ -50,6 +50,12 @@ const mod_desc* get_mod(void);
 typedef int (*get_mod_outcome_function)(void);
 int get_mod_outcome(void);
 
+/* A third, as optional: the host's word that the lookups of one request on
+ * HANDLE are over, called on the thread that made them. A module may then read a
+ * request's values under one transaction; it holds nothing between requests. */
+typedef void (*mod_end_request_function)(mod_handle handle);
+void mod_end_request(mod_handle handle);
+
 #ifdef __cplusplus
 }
 #endif

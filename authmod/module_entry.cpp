@@ -30,3 +30,6 @@ constexpr mod_desc kDescriptor = {
 
 extern "C" const mod_desc* get_mod(void) { return &kDescriptor; }
 extern "C" int get_mod_outcome(void) { return LastOutcome(); }
+extern "C" void mod_end_request(mod_handle handle) {
+  if (handle != nullptr && handle->instance != nullptr) handle->instance->EndRequest();
+}

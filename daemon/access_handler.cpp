@@ -171,7 +171,7 @@ std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket
     txtlog(TXTLOG_DEBUG, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
     return Drop(DropReason::kBadAttribute, &request, peer);
   }
-  if (watch_ == nullptr) return Finish(request, peer, Decide(request, *credentials, peer));
+  if (watch_ == nullptr) return Finish(request, peer, DecideCleanly(request, *credentials, peer));
   // So many workers are held in the database that another lookup could leave
   // nobody to read the socket: the database counts as unavailable meanwhile.
   if (watch_->Saturated()) {
@@ -183,7 +183,7 @@ std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket
   }
   const auto ticket = std::make_shared<Ticket>(datagram, peer, key);
   watch_->Begin(ticket);
-  const Verdict verdict = Decide(request, *credentials, peer);
+  const Verdict verdict = DecideCleanly(request, *credentials, peer);
   watch_->End();
   if (!ticket->Take()) return std::nullopt;
   return Finish(request, peer, verdict);
@@ -197,7 +197,7 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
   // The answer to a challenge spends its State: a second run could only fail it.
   if (!credentials || credentials->state || ticket->Answered()) return {};
   watch_->Begin(ticket);
-  const Verdict verdict = Decide(*request, *credentials, ticket->peer);
+  const Verdict verdict = DecideCleanly(*request, *credentials, ticket->peer);
   watch_->End();
   if (verdict.database_failed || !ticket->Take()) return {};
   std::string answer = Finish(*request, ticket->peer, verdict);
@@ -217,6 +217,13 @@ std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer,
   else
     txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), verdict.reason.c_str());
   return Sign(verdict.response, request);
+}
+
+AccessHandler::Verdict AccessHandler::DecideCleanly(const ParsedPacket& request, const Credentials& credentials,
+                                                    const Peer& peer) {
+  Verdict verdict = Decide(request, credentials, peer);
+  if (extensions_.end_request != nullptr) extensions_.end_request(handle_);
+  return verdict;
 }
 
 AccessHandler::Verdict AccessHandler::Decide(const ParsedPacket& request, const Credentials& credentials,
@@ -250,8 +257,8 @@ uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::str
 }
 
 std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_means_wrong_password) {
-  if (outcome_ == nullptr) return module_.get_error();
-  switch (outcome_()) {
+  if (extensions_.outcome == nullptr) return module_.get_error();
+  switch (extensions_.outcome()) {
     case MOD_OUTCOME_VALUE:
       return value_found_means_wrong_password ? reject_reason::kWrongPassword : module_.get_error();
     case MOD_OUTCOME_NO_ROW:

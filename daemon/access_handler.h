@@ -16,6 +16,7 @@
 #include "daemon/challenge_store.h"
 #include "daemon/daemon_settings.h"
 #include "daemon/lookup_watch.h"
+#include "daemon/module_host.h"
 #include "daemon/peer.h"
 #include "daemon/radius_packet.h"
 #include "daemon/request_guards.h"
@@ -42,13 +43,13 @@ inline constexpr char kDatabaseError[] = "database error";
 
 // One handler per thread that answers requests, each with its own module
 // instance; GUARDS and CHALLENGES are shared by all of them. Without a WATCH the
-// decision has no deadline; OUTCOME is the module's get_mod_outcome, if it has one.
+// decision has no deadline; EXTENSIONS are the module's optional exports.
 class AccessHandler {
  public:
   AccessHandler(const DaemonSettings& settings, const mod_desc& module, mod_handle handle, RequestGuards& guards,
-                ChallengeStore& challenges, LookupWatch* watch = nullptr, get_mod_outcome_function outcome = nullptr)
+                ChallengeStore& challenges, LookupWatch* watch = nullptr, ModuleExtensions extensions = {})
       : settings_(settings), module_(module), handle_(handle), guards_(guards), challenges_(challenges),
-        watch_(watch), outcome_(outcome) {}
+        watch_(watch), extensions_(extensions) {}
   // The response datagram, or empty when the request is to be dropped unanswered
   // or has been answered by someone else.
   std::string Handle(std::string_view datagram, const Peer& peer);
@@ -68,7 +69,9 @@ class AccessHandler {
   std::optional<DropReason> CheckSignature(const ParsedPacket& request, const Peer& peer);
   std::optional<std::string> AnswerAccessRequest(const ParsedPacket& request, const Peer& peer,
                                                  const RequestKey& key, std::string_view datagram);
+  // The decision with the module, and the module told that the request's lookups are over.
   Verdict Decide(const ParsedPacket& request, const Credentials& credentials, const Peer& peer);
+  Verdict DecideCleanly(const ParsedPacket& request, const Credentials& credentials, const Peer& peer);
   uint8_t DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict);
   bool Authenticate(const Credentials& credentials, Verdict* verdict);
   // The challenge step (access_challenge.cpp).
@@ -87,7 +90,7 @@ class AccessHandler {
   RequestGuards& guards_;
   ChallengeStore& challenges_;
   LookupWatch* const watch_;
-  const get_mod_outcome_function outcome_;  // null: the module's own error text is the reason
+  const ModuleExtensions extensions_;  // without outcome, the module's own error text is the reason
 };
 
 // The dotted form of a peer's address, as the challenges know their clients.

@@ -22,8 +22,10 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::Load(const std::string& install_di
     ::dlclose(library);
     return nullptr;
   }
-  auto outcome = reinterpret_cast<get_mod_outcome_function>(::dlsym(library, "get_mod_outcome"));
-  return std::unique_ptr<ModuleLibrary>(new ModuleLibrary(library, descriptor, outcome));
+  ModuleExtensions extensions;
+  extensions.outcome = reinterpret_cast<get_mod_outcome_function>(::dlsym(library, "get_mod_outcome"));
+  extensions.end_request = reinterpret_cast<mod_end_request_function>(::dlsym(library, "mod_end_request"));
+  return std::unique_ptr<ModuleLibrary>(new ModuleLibrary(library, descriptor, extensions));
 }
 
 ModuleLibrary::~ModuleLibrary() { ::dlclose(library_); }

@@ -8,6 +8,12 @@
 
 namespace tolmara::daemon {
 
+// The exports a module may have beside get_mod; null where it has none.
+struct ModuleExtensions {
+  get_mod_outcome_function outcome = nullptr;
+  mod_end_request_function end_request = nullptr;
+};
+
 class ModuleLibrary {
  public:
   // Loads <dir>/libdrusket.so and asks for its descriptor. Null with *error on failure.
@@ -15,18 +21,17 @@ class ModuleLibrary {
   ~ModuleLibrary();
 
   const mod_desc& module() const { return *descriptor_; }
-  // The module's get_mod_outcome, or null when it has none.
-  get_mod_outcome_function outcome() const { return outcome_; }
+  const ModuleExtensions& extensions() const { return extensions_; }
 
   ModuleLibrary(const ModuleLibrary&) = delete;
   ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
  private:
-  ModuleLibrary(void* library, const mod_desc* descriptor, get_mod_outcome_function outcome)
-      : library_(library), descriptor_(descriptor), outcome_(outcome) {}
+  ModuleLibrary(void* library, const mod_desc* descriptor, ModuleExtensions extensions)
+      : library_(library), descriptor_(descriptor), extensions_(extensions) {}
   void* library_;
   const mod_desc* descriptor_;
-  get_mod_outcome_function outcome_;
+  ModuleExtensions extensions_;
 };
 
 class ModuleHost {

@@ -212,7 +212,7 @@ void WorkerPool::Work(Worker* self) {
   ReportStart(instance != nullptr, error);
   if (!instance) return;
   AccessHandler access(settings_, instance->module(), instance->handle(), guards_, challenges_, this,
-                       library_.outcome());
+                       library_.extensions());
   RadiusSocket::Inbox inbox;
   const auto answer = [&access](const std::string& datagram, uint32_t address, uint16_t port) {
     return access.Handle(datagram, Peer{address, port});

@@ -300,5 +300,24 @@ TEST(SqliteFileTest, AReplacedUserTableIsSeenWithinTenSeconds) {
   EXPECT_EQ(AskPap(daemon.port(), "erin", "erin-pw").code, radius_code::kAccessReject) << "erin's table is gone";
 }
 
+// A request's lookups on a SQLite file share one read transaction, which ends
+// with the request: a writer is never kept out of the file by an idle daemon,
+// and what it wrote counts at the next request.
+TEST(SqliteFileTest, AWriterIsNeverLockedOutAndCountsAtTheNextRequest) {
+  StagedDaemon daemon;
+  daemon.Configure("EnableClass = 0", "EnableClass = 1");
+  daemon.Configure("EnableIPAddr = 0", "EnableIPAddr = 1");
+  ASSERT_TRUE(daemon.Start());
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < 20; ++n) EXPECT_EQ(AskPap(daemon.port(), "alice", "alice-secret").code, radius_code::kAccessAccept);
+    const std::string user = "writer" + std::to_string(round);
+    // No busy time-out: a lock held by the daemon would fail the write at once.
+    const std::string write = "sqlite3 -cmd '.timeout 0' '" + daemon.Path("users.db") +
+                              "' \"insert into users (username, password) values ('" + user + "', 'pw')\"";
+    EXPECT_EQ(std::system(write.c_str()), 0) << write;
+    EXPECT_EQ(AskPap(daemon.port(), user, "pw").code, radius_code::kAccessAccept) << daemon.Log();
+  }
+}
+
 }  // namespace
 }  // namespace tolmara::daemon
