@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Access-Requests per second of the staged daemon, driven by radclient -p 32 with
 # 256 distinct requests for a 1,000-user SQLite table (Class and framed address
-# on: four lookups per Access-Accept), for PAP and for CHAP. In the same run, and
-# interleaved with it, the same load against two references:
-#   - the same daemon at Threads = 1;
+# on: four lookups per Access-Accept), for PAP and for CHAP, at the default
+# Threads (1). In the same run, and interleaved with it, the same load against:
+#   - the same daemon at Threads = 2;
 #   - a floor: the same daemon with the stand-in module that answers without a
-#     database, which is what radclient, loopback and our packet path cost.
+#     database, which is what radclient, loopback and our packet path cost (goal:
+#     ours at least 0.65 of it).
 # Prints the median rate of each and the ratios, and the daemon's processor time
 # per request, which a machine shared with other work disturbs less.
 #
@@ -23,18 +24,15 @@ repeats=${2:-40}
 source bench/radius_stage.sh
 
 cores=$(nproc)
+default_threads=1  # the daemon's default Threads
 configs=()
 for method in pap chap; do
-  # "ours" runs the default (one worker per core); a separate Threads = 2 only
-  # where that is not the same.
-  start_daemon "$method-ours" "$method" "$cores" "$stage/libdrusket.so"
-  start_daemon "$method-t1" "$method" 1 "$stage/libdrusket.so"
-  [ "$cores" -eq 2 ] || start_daemon "$method-t2" "$method" 2 "$stage/libdrusket.so"
-  start_daemon "$method-floor" "$method" "$cores" "$standin"
-  configs+=("$method-ours" "$method-t1" "$method-floor")
-  [ "$cores" -eq 2 ] || configs+=("$method-t2")
+  start_daemon "$method-ours" "$method" "$default_threads" "$stage/libdrusket.so"
+  start_daemon "$method-t2" "$method" 2 "$stage/libdrusket.so"
+  start_daemon "$method-floor" "$method" "$default_threads" "$standin"
+  configs+=("$method-ours" "$method-t2" "$method-floor")
   if [ -n "${BASELINE_STAGE:-}" ]; then
-    start_daemon "$method-base" "$method" "$cores" "$BASELINE_STAGE/libdrusket.so" "$BASELINE_STAGE"
+    start_daemon "$method-base" "$method" "$default_threads" "$BASELINE_STAGE/libdrusket.so" "$BASELINE_STAGE"
     configs+=("$method-base")
   fi
 done
@@ -68,30 +66,31 @@ done
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "Access-Requests per second, median of $runs interleaved runs of $total requests each"
-echo "(radclient -p 32; $cores cores; Threads default = $cores; the machine may be shared)"
-printf '%-6s %12s %12s %12s %12s %9s %9s\n' method ours Threads=1 Threads=2 floor T2/T1 ours/floor
+echo "(radclient -p 32; $cores cores; default Threads = $default_threads; the machine may be shared)"
+printf '%-6s %12s %12s %12s %9s %11s\n' method ours Threads=2 floor T2/ours "ours/floor"
 for method in pap chap; do
   ours=$(median "${rates[$method-ours]}")
-  t1=$(median "${rates[$method-t1]}")
-  t2=$(median "${rates[$method-$([ "$cores" -eq 2 ] && echo ours || echo t2)]}")
+  t2=$(median "${rates[$method-t2]}")
   floor=$(median "${rates[$method-floor]}")
-  printf '%-6s %12.0f %12.0f %12.0f %12.0f %9.2f %9.2f\n' "$method" "$ours" "$t1" "$t2" "$floor" \
-    "$(awk -v a="$t2" -v b="$t1" 'BEGIN { print a / b }')" "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')"
+  ratio=$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')
+  printf '%-6s %12.0f %12.0f %12.0f %9.2f %6.2f %s\n' "$method" "$ours" "$t2" "$floor" \
+    "$(awk -v a="$t2" -v b="$ours" 'BEGIN { print a / b }')" "$ratio" \
+    "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.65) ? "(goal 0.65 met)" : "(goal 0.65 MISSED)" }')"
 done
 echo
 echo "The daemon's own processor time per Access-Request (microseconds, all threads; a figure"
 echo "that a busy machine disturbs less than the rates), median of the same runs"
-printf '%-6s %12s %12s %12s %16s\n' method ours Threads=1 floor "ours - floor"
+printf '%-6s %12s %12s %12s %16s\n' method ours Threads=2 floor "ours - floor"
 for method in pap chap; do
   ours=$(median "${cpu_costs[$method-ours]}")
-  t1=$(median "${cpu_costs[$method-t1]}")
+  t2=$(median "${cpu_costs[$method-t2]}")
   floor=$(median "${cpu_costs[$method-floor]}")
-  printf '%-6s %12.1f %12.1f %12.1f %16.1f\n' "$method" "$ours" "$t1" "$floor" \
+  printf '%-6s %12.1f %12.1f %12.1f %16.1f\n' "$method" "$ours" "$t2" "$floor" \
     "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a - b }')"
 done
 if [ -n "${BASELINE_STAGE:-}" ]; then
   echo
-  echo "Against the baseline build in $BASELINE_STAGE (both at Threads = $cores)"
+  echo "Against the baseline build in $BASELINE_STAGE (both at Threads = $default_threads)"
   printf '%-6s %12s %12s %9s %14s %14s\n' method "ours /s" "baseline /s" ratio "ours us/req" "baseline us/req"
   for method in pap chap; do
     ours=$(median "${rates[$method-ours]}")

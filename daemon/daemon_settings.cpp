@@ -102,7 +102,10 @@ constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
     {kRadius, keys::kRequireMessageAuthenticator, "auto", "auto, yes or no", ParseSignatureRule},
     {kRadius, keys::kLogLevel, "6", "a level from 0 to 7 or its name", ParseLogLevel},
     {kRadius, keys::kLogMaxSize, "104857600", "a byte count from 0 to 2147483647", ParseLogMaxSize},
-    {kRadius, keys::kThreads, "cores", "a number from 1 to 256 or cores", ParseThreads},
+    // One worker, by measurement: bench/radius_threads.sh found more workers slower on
+    // SQLite and on a MariaDB server sharing the machine. A worker held in the database
+    // is replaced after 250 ms whatever the count; a network database far away wants more.
+    {kRadius, keys::kThreads, "1", "a number from 1 to 256 or cores", ParseThreads},
     {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, "3", "a number of seconds from 1 to 20",
      ParseCommandTimeout},
 };

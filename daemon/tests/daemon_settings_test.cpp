@@ -74,7 +74,7 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   EXPECT_EQ(reading.settings.log_max_size, 104857600);
   EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/RequireMessageAuthenticator = auto",
                                                          "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600",
-                                                         "Radius/Threads = cores", "AdoCfg/CommandTimeout = 3"}));
+                                                         "Radius/Threads = 1", "AdoCfg/CommandTimeout = 3"}));
   EXPECT_EQ(reading.settings.command_timeout, 3);
 }
 
@@ -143,19 +143,18 @@ TEST_F(DaemonSettingsTest, WithoutAClientListEveryoneIsAnsweredAndTheLogSaysSo) 
   EXPECT_EQ(empty.warnings, std::vector<std::string>{"[Clients] lists no address: every request is dropped"});
 }
 
-TEST_F(DaemonSettingsTest, ThreadsDefaultToOnePerCoreAndBadCountsAreReported) {
+TEST_F(DaemonSettingsTest, ThreadsDefaultToOneAndBadCountsAreReported) {
   const std::string head = "Port = 1812\nShareSecret = A291E051F1342EA6499A\n";
-  const int cores = Read(head).settings.threads;
-  EXPECT_GE(cores, 1);
-  EXPECT_EQ(Read(head + "Threads = cores\n").settings.threads, cores);
+  EXPECT_EQ(Read(head).settings.threads, 1);
+  EXPECT_GE(Read(head + "Threads = cores\n").settings.threads, 1);
   EXPECT_TRUE(Read(head + "Threads =\n").warnings.empty());
-  EXPECT_EQ(Read(head + "Threads = 1\n").settings.threads, 1);
+  EXPECT_EQ(Read(head + "Threads = 3\n").settings.threads, 3);
   EXPECT_EQ(Read(head + "Threads = 256\n").settings.threads, 256);
   for (const char* bad : {"0", "257", "-2", "4x", "1e3", "99999999999", "\x01", "two"}) {
     const SettingsReading reading = Read(head + "Threads = " + bad + "\n");
-    EXPECT_EQ(reading.settings.threads, cores) << bad;
+    EXPECT_EQ(reading.settings.threads, 1) << bad;
     EXPECT_EQ(reading.warnings, std::vector<std::string>{std::string("Radius/Threads is \"") + bad +
-                                                         "\", not a number from 1 to 256 or cores; taken as cores"})
+                                                         "\", not a number from 1 to 256 or cores; taken as 1"})
         << bad;
   }
 }
