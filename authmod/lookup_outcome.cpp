@@ -22,9 +22,10 @@ bool HasState(std::string_view diagnostics, std::string_view prefix) {
 LookupOutcome ClassifyStatementError(const ado::ComError& error, bool connection_lost) {
   if (error.Error() == ado::kNoCurrentRecord) return LookupOutcome::kNoRow;
   const std::string& said = error.Description();
-  // 08: connection exceptions; HYT00 and HYT01: the statement's or the connection's time-out.
+  // 08: connection exceptions; HYT00 and HYT01: the statement's or the connection's
+  // time-out; HY008 and PostgreSQL's 57014: a call cancelled, as a time-out cancels it.
   if (connection_lost || HasState(said, "08")) return LookupOutcome::kUnavailable;
-  if (HasState(said, "HYT0")) return LookupOutcome::kMissed;
+  if (HasState(said, "HYT0") || HasState(said, "HY008") || HasState(said, "57014")) return LookupOutcome::kMissed;
   return LookupOutcome::kFailed;
 }
 

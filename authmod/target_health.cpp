@@ -80,18 +80,22 @@ TargetHealth::Call TargetHealth::AdmitSlowly(Slot* slot, Clock::time_point now, 
 
 TargetHealth::Change TargetHealth::Finish(Slot* slot, const Call& call, LookupOutcome outcome, Clock::time_point now) {
   slot->store(0, std::memory_order_relaxed);
-  const bool answered = AnsweredByDatabase(outcome);
+  // Only a row, or the certainty that there is none, shows the database at work. A
+  // refused statement shows nothing either way: a driver may report a time-out or
+  // a cancelled call so, and a misconfigured column must not take the target down.
+  const bool answered = outcome == LookupOutcome::kValue || outcome == LookupOutcome::kNoRow;
+  const bool unreachable = outcome == LookupOutcome::kUnavailable || outcome == LookupOutcome::kMissed;
   if (answered) progress_at_.store(Ticks(now), std::memory_order_relaxed);
-  if (answered && call.admission == Admission::kTry && !down_.load(std::memory_order_acquire)) return Change::kNone;
+  if (!unreachable && call.admission == Admission::kTry && !down_.load(std::memory_order_acquire))
+    return Change::kNone;
   std::lock_guard<std::mutex> hold(lock_);
   if (call.admission == Admission::kProbe) probing_ = false;
   const bool was_down = down_.load(std::memory_order_relaxed);
-  if (answered) {
-    if (!was_down) return Change::kNone;
+  if (answered && was_down) {
     down_.store(false, std::memory_order_release);
     return Change::kBack;
   }
-  if (was_down) return Change::kNone;
+  if (!unreachable || was_down) return Change::kNone;
   MarkDown(now);
   return Change::kDown;
 }

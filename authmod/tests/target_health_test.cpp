@@ -114,6 +114,17 @@ TEST_F(TargetHealthTest, ACallStuckFromBeforeTheRecoveryDoesNotTakeItDownAgain) 
   Finish(stuck, LookupOutcome::kUnavailable);
 }
 
+TEST_F(TargetHealthTest, ARefusedStatementNeitherTakesItDownNorBringsItBack) {
+  EXPECT_EQ(Finish(Admit(), LookupOutcome::kFailed), Change::kNone) << "a bad column name is no outage";
+  EXPECT_EQ(Admit().admission(), Admission::kTry);
+  Finish(Admit(), LookupOutcome::kMissed);
+  now_ += 1s;
+  const Pending probe = Admit();
+  ASSERT_EQ(probe.admission(), Admission::kProbe);
+  EXPECT_EQ(Finish(probe, LookupOutcome::kFailed), Change::kNone) << "a cancelled call is no answer";
+  EXPECT_EQ(Admit().admission(), Admission::kRefuse);
+}
+
 TEST_F(TargetHealthTest, AProbeThatNeverReturnsHoldsBackTheNextForThirtySecondsOnly) {
   Finish(Admit(), LookupOutcome::kUnavailable);
   now_ += 1s;

@@ -140,7 +140,7 @@ TEST_P(DaemonOutageTest, AFrozenServerCostsRejectsInTimeAndNothingOnceItThaws) {
   // Known to be hung now: the next lookup fails at once rather than queueing behind it.
   const Timed next = AskPap(daemon->port(), "user1", "pw-1");
   EXPECT_EQ(next.code, radius_code::kAccessReject);
-  EXPECT_LT(next.took, 1s);
+  EXPECT_LT(next.took, 1s) << daemon->Log();
   ExpectAliveThroughout(daemon->port(), 6);
   const std::string log = daemon->Log();
   EXPECT_TRUE(Has(log, "Access-Reject for user1 from 127.0.0.1: database unavailable")) << log;
