@@ -297,7 +297,10 @@ TEST(SqliteFileTest, AReplacedUserTableIsSeenWithinTenSeconds) {
   EXPECT_TRUE(WaitUntil([&] { return AskPap(daemon.port(), "frank", "frank-pw", 2s).code == radius_code::kAccessAccept; },
                         10s))
       << daemon.Log();
-  EXPECT_EQ(AskPap(daemon.port(), "erin", "erin-pw").code, radius_code::kAccessReject) << "erin's table is gone";
+  // Every worker's connection is renewed within the same seconds: erin's table is gone for all.
+  EXPECT_TRUE(WaitUntil([&] { return AskPap(daemon.port(), "erin", "erin-pw", 2s).code == radius_code::kAccessReject; },
+                        10s))
+      << daemon.Log();
 }
 
 // A request's lookups on a SQLite file share one read transaction, which ends
@@ -317,6 +320,42 @@ TEST(SqliteFileTest, AWriterIsNeverLockedOutAndCountsAtTheNextRequest) {
     EXPECT_EQ(std::system(write.c_str()), 0) << write;
     EXPECT_EQ(AskPap(daemon.port(), user, "pw").code, radius_code::kAccessAccept) << daemon.Log();
   }
+}
+
+
+// A SQLite file that a writer holds locked (an exclusive transaction left open):
+// requests get Access-Reject in time and Status-Server is answered meanwhile;
+// once the writer lets go, the users are accepted again.
+TEST(SqliteFileTest, ALockedFileCostsRejectsInTimeAndNothingOnceReleased) {
+  StagedDaemon daemon;
+  daemon.Configure("[Radius]\n", "[Radius]\nThreads = 2\n");
+  ASSERT_TRUE(daemon.Start());
+  EXPECT_EQ(AskPap(daemon.port(), "alice", "alice-secret").code, radius_code::kAccessAccept);
+  FILE* writer = ::popen(("sqlite3 '" + daemon.Path("users.db") + "' >/dev/null").c_str(), "w");
+  ASSERT_NE(writer, nullptr);
+  std::fputs("BEGIN EXCLUSIVE;\n", writer);
+  std::fflush(writer);
+  const std::string probe =
+      "sqlite3 -cmd '.timeout 0' '" + daemon.Path("users.db") + "' 'select count(*) from users' >/dev/null 2>&1";
+  ASSERT_TRUE(WaitUntil([&] { return std::system(probe.c_str()) != 0; }, 5s)) << "the writer holds the file";
+  std::vector<std::thread> askers;
+  std::vector<Timed> answers(5);
+  for (int n = 0; n < 5; ++n) askers.emplace_back([&, n] { answers[n] = AskPap(daemon.port(), "alice", "alice-secret"); });
+  for (std::thread& asker : askers) asker.join();
+  for (const Timed& answer : answers) {
+    EXPECT_EQ(answer.code, radius_code::kAccessReject);
+    EXPECT_LT(answer.took, kDeadline + 1s);
+  }
+  ExpectAliveThroughout(daemon.port(), 3);
+  const std::string log = daemon.Log();
+  EXPECT_TRUE(Has(log, "Access-Reject for alice from 127.0.0.1: deadline missed") ||
+              Has(log, "Access-Reject for alice from 127.0.0.1: database unavailable"))
+      << log;
+  std::fputs("ROLLBACK;\n.quit\n", writer);
+  ::pclose(writer);
+  EXPECT_TRUE(WaitUntil([&] { return AskPap(daemon.port(), "alice", "alice-secret", 2s).code == radius_code::kAccessAccept; },
+                        5s))
+      << daemon.Log();
 }
 
 }  // namespace
