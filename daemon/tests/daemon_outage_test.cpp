@@ -192,6 +192,24 @@ TEST_P(DaemonOutageTest, AListenerThatNeverAnswersCostsRejectsInTime) {
   EXPECT_TRUE(AcceptsWithin(daemon->port(), 5s)) << daemon->Log();
 }
 
+// A stop while workers wait on a frozen server still ends the daemon within the
+// console's four seconds.
+TEST_P(DaemonOutageTest, TheStopKeepsItsFourSecondsWhileTheServerIsFrozen) {
+  if (GetParam() != Backend::kMariaDb) GTEST_SKIP() << "one server shows it; the stop is the daemon's";
+  auto daemon = StartDaemon();
+  server_->Pause();
+  std::vector<std::unique_ptr<RawRadiusClient>> clients;
+  for (int n = 1; n <= 5; ++n) {
+    clients.push_back(std::make_unique<RawRadiusClient>(daemon->port(), kSecret));
+    clients.back()->SendPap("user" + std::to_string(n), "pw-" + std::to_string(n));
+  }
+  std::this_thread::sleep_for(1s);  // the five are in their lookups
+  const auto asked = Clock::now();
+  EXPECT_EQ(daemon->Terminate(), 0);
+  EXPECT_LT(Clock::now() - asked, 4s);
+  server_->Resume();
+}
+
 // However long the outage, the threads and the memory stay bounded under load.
 TEST_P(DaemonOutageTest, ThreadsAndMemoryStayBoundedThroughALongOutage) {
   if (GetParam() != Backend::kMariaDb) GTEST_SKIP() << "one server shows it; the bound is the daemon's";

@@ -46,9 +46,13 @@ class StagedDaemon {
 
   // Stops the daemon and waits for its end; its process id.
   pid_t Stop() {
-    daemon_->Kill(SIGTERM);
-    daemon_->Wait(std::chrono::seconds(10));
+    Terminate();
     return daemon_->pid();
+  }
+  // The same; the daemon's exit code.
+  int Terminate() {
+    daemon_->Kill(SIGTERM);
+    return daemon_->Wait(std::chrono::seconds(10));
   }
 
   int port() const { return port_; }
