@@ -1,5 +1,7 @@
 #include "authmod/kept_connection.h"
 
+#include <unistd.h>
+
 #include "authmod/module_settings.h"
 
 namespace tolmara::authmod {
@@ -64,10 +66,19 @@ void KeptConnection::GiveUp() {
   }
 }
 
+// A database file named by a relative path is found from the working directory,
+// which the line then names too.
 std::string KeptConnection::Target() const {
   const std::string odbc = connection_ ? ado::OdbcConnectionString(connection_->get_Provider(), connection_string_)
                                        : connection_string_;
-  return RedactedConnectionString(odbc);
+  std::string target = RedactedConnectionString(odbc);
+  const size_t file = odbc.find("Database=");
+  if (file != std::string::npos && (file == 0 || odbc[file - 1] == ';') && file + 9 < odbc.size() &&
+      odbc[file + 9] != '/' && odbc.find("Server") == std::string::npos) {
+    char directory[4096];
+    if (::getcwd(directory, sizeof directory) != nullptr) target += std::string(" (from ") + directory + ")";
+  }
+  return target;
 }
 
 }  // namespace tolmara::authmod

@@ -29,6 +29,9 @@ constexpr char kSecret[] = "testing123";
 constexpr int kThreads = 2;
 constexpr auto kDeadline = 3s;  // the default CommandTimeout
 
+// The age after which a worker gives up its kept connection and opens the database anew, and a moment.
+constexpr std::chrono::milliseconds KeptConnectionRenewal() { return 5s + 200ms; }
+
 enum class Backend { kMariaDb, kPostgreSql };
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
@@ -371,6 +374,26 @@ TEST(SqliteFileTest, ALockedFileCostsRejectsInTimeAndNothingOnceReleased) {
       << log;
   std::fputs("ROLLBACK;\n.quit\n", writer);
   ::pclose(writer);
+  EXPECT_TRUE(WaitUntil([&] { return AskPap(daemon.port(), "alice", "alice-secret", 2s).code == radius_code::kAccessAccept; },
+                        5s))
+      << daemon.Log();
+}
+
+
+// A user table file that is gone: the log says which file the daemon looked for,
+// and where, with the driver's words; once the file is back, so are its users.
+TEST(SqliteFileTest, AMissingFileIsNamedAndItsReturnNoticed) {
+  StagedDaemon daemon;
+  ASSERT_TRUE(daemon.Start());
+  ASSERT_EQ(std::rename(daemon.Path("users.db").c_str(), daemon.Path("users.db.away").c_str()), 0);
+  std::this_thread::sleep_for(KeptConnectionRenewal());
+  EXPECT_EQ(AskPap(daemon.port(), "alice", "alice-secret").code, radius_code::kAccessReject);
+  const std::string log = daemon.Log();
+  EXPECT_TRUE(Has(log, "[ERR] [tolmarad] [db] db open fail\n")) << log;
+  const std::string dir = std::filesystem::canonical(daemon.Path("")).string();
+  EXPECT_TRUE(Has(log, "db open fail at DRIVER={SQLite3};Database=users.db;NoCreat=1 (from " + dir + ") - ")) << log;
+  EXPECT_TRUE(Has(log, "Access-Reject for alice from 127.0.0.1: database unavailable")) << log;
+  ASSERT_EQ(std::rename(daemon.Path("users.db.away").c_str(), daemon.Path("users.db").c_str()), 0);
   EXPECT_TRUE(WaitUntil([&] { return AskPap(daemon.port(), "alice", "alice-secret", 2s).code == radius_code::kAccessAccept; },
                         5s))
       << daemon.Log();
