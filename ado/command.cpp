@@ -60,7 +60,10 @@ SQLHSTMT Command::Execute(const std::string& parameter) {
 void Command::CloseResult() { SQLFreeStmt(statement_, SQL_CLOSE); }
 
 SQLSMALLINT Command::ColumnCount() {
-  if (columns_ < 0 && !SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns_))) return 0;
+  if (columns_ < 0 && !SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns_))) {
+    columns_ = -1;
+    throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_STMT, statement_));
+  }
   return columns_;
 }
 

@@ -68,10 +68,11 @@ void Connection::Open(const std::string& connection_string, const std::string& u
   open_ = true;
 }
 
+// A connection the driver will not disconnect stays open: its handle is still in use.
 void Connection::Close() {
   if (!open_) throw ComError(kObjectClosed);
-  open_ = false;
   if (!SQL_SUCCEEDED(SQLDisconnect(handle_))) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_DBC, handle_));
+  open_ = false;
 }
 
 bool Connection::Lost() const {

@@ -76,13 +76,22 @@ void Recordset::Open(Command& command, const std::string& parameter) {
   if (statement_ != SQL_NULL_HSTMT) throw ComError(kObjectOpen);
   SQLHSTMT statement = command.Execute(parameter);
   command_ = &command;
-  TakeResult(statement, command.ColumnCount());
+  SQLSMALLINT columns = 0;
+  try {
+    columns = command.ColumnCount();
+  } catch (const ComError&) {
+    command_ = nullptr;
+    command.CloseResult();
+    throw;
+  }
+  TakeResult(statement, columns);
 }
 
 void Recordset::TakeResult(SQLHSTMT statement, SQLSMALLINT columns) {
   statement_ = statement;
   column_count_ = columns;
   read_.clear();
+  read_.reserve(static_cast<size_t>(columns));  // Collect's references stay where they are
   const SQLRETURN fetched = columns > 0 ? SQLFetch(statement) : SQL_NO_DATA;
   has_row_ = SQL_SUCCEEDED(fetched);
   // A connection lost while the row comes is a failure, not a missing row.

@@ -91,6 +91,7 @@ LookupOutcome AdoAuth::Lookup(const LookupKind& kind, const std::string& user, c
 // Admitted by the target's health or refused at once; what happened is reported
 // back to it, and a change of its state is logged by the one call that made it.
 LookupOutcome AdoAuth::TryTarget(KeptConnection& target, Attempt& attempt) {
+  CloseQuietly(recordset_.get());  // whatever left it open, it must not outlive a renewal below
   TargetHealth::Change change = TargetHealth::Change::kNone;
   const TargetHealth::Call call = target.health().Admit(target.slot(), TargetHealth::Clock::now(), &change);
   if (change != TargetHealth::Change::kNone) LogChange(target, change, "no answer in time");

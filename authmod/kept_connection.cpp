@@ -12,15 +12,20 @@ KeptConnection::~KeptConnection() {
 }
 
 void KeptConnection::Create(ado::ObjectFactory& factory, const std::string& provider, long login_timeout) {
+  factory_ = &factory;
+  provider_ = provider;
+  login_timeout_ = login_timeout;
   connection_ = factory.CreateConnection(ado::kConnectionProgId);
   if (!provider.empty()) connection_->put_Provider(provider);
   if (!connection_string_.empty()) connection_->put_ConnectionString(connection_string_);
   connection_->put_ConnectionTimeout(login_timeout);
 }
 
+// A request's reads stay on one connection, so that they see one state of the
+// file: the renewal waits for the next request.
 void KeptConnection::Ensure(Clock::time_point now) {
   if (connection_->State() == ado::kStateOpen) {
-    if (now - opened_at_ < kRenewAfter) return;
+    if (reading_ || now - opened_at_ < kRenewAfter) return;
     GiveUp();
   }
   connection_->Open("", "", "", -1);
@@ -54,15 +59,28 @@ ado::Command& KeptConnection::CommandFor(Prefix prefix, const std::string& text,
 }
 
 void KeptConnection::GiveUp() {
+  if (reading_) {
+    reading_ = false;
+    try {
+      if (end_) end_->Execute({});  // a read transaction ends before its connection does
+    } catch (const ado::ComError&) {
+      // the close below ends it, or drops the connection
+    }
+  }
   for (std::unique_ptr<ado::Command>& command : commands_) command.reset();
   begin_.reset();
   end_.reset();
-  reading_ = false;
   if (!connection_ || connection_->State() == ado::kStateClosed) return;
   try {
     connection_->Close();
   } catch (const ado::ComError&) {
-    // a connection that cannot be closed cleanly is gone all the same
+    // A connection the driver will not let go is dropped, and the next lookup
+    // opens a new object, rather than reopening one that is still in use.
+    try {
+      Create(*factory_, provider_, login_timeout_);
+    } catch (const ado::ComError&) {
+      connection_.reset();  // HasObject() false: lookups fail with the E_POINTER line
+    }
   }
 }
 

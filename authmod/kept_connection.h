@@ -59,6 +59,9 @@ class KeptConnection {
   std::string connection_string_;
   TargetHealth& health_;
   TargetHealth::Slot* const slot_;  // this connection's call in flight, as its target's health sees it
+  ado::ObjectFactory* factory_ = nullptr;  // what Create was given, to make a new object
+  std::string provider_;
+  long login_timeout_ = 0;
   std::unique_ptr<ado::Connection> connection_;
   std::array<std::unique_ptr<ado::Command>, kPrefixCount> commands_;
   std::unique_ptr<ado::Command> begin_, end_;

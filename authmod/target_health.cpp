@@ -48,7 +48,9 @@ void TargetHealth::MarkDown(Clock::time_point now) {
 }
 
 // While the target answers, an admission takes no lock but every
-// kHungCheckInterval, when it looks at the calls in flight.
+// kHungCheckInterval, when it looks at the calls in flight. An answer that lands
+// while such a look decides may go unseen by it: the target is then down for one
+// probe interval, which the next answer ends.
 TargetHealth::Call TargetHealth::Admit(Slot* slot, Clock::time_point now, Change* change) {
   *change = Change::kNone;
   if (!down_.load(std::memory_order_acquire) && Ticks(now) < next_check_.load(std::memory_order_relaxed)) {
@@ -93,9 +95,12 @@ TargetHealth::Change TargetHealth::Finish(Slot* slot, const Call& call, LookupOu
   const bool was_down = down_.load(std::memory_order_relaxed);
   if (answered && was_down) {
     down_.store(false, std::memory_order_release);
+    back_at_ = now;
     return Change::kBack;
   }
-  if (!unreachable || was_down) return Change::kNone;
+  // A call stuck from before the target came back (a dead TCP connection timing
+  // out at last) tells nothing of it now.
+  if (!unreachable || was_down || call.started < back_at_) return Change::kNone;
   MarkDown(now);
   return Change::kDown;
 }

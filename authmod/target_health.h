@@ -72,6 +72,7 @@ class TargetHealth {
   std::vector<Slot*> free_slots_;
   int users_ = 0;
   bool probing_ = false;
+  Clock::time_point back_at_{};  // when it last came back: calls begun before say nothing of it since
   Clock::time_point probe_started_{};
   Clock::time_point next_probe_{};
 };

@@ -183,7 +183,9 @@ std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket
   }
   const auto ticket = std::make_shared<Ticket>(datagram, peer, key);
   watch_->Begin(ticket);
+  deciding_ = ticket.get();
   const Verdict verdict = DecideCleanly(request, *credentials, peer);
+  deciding_ = nullptr;
   watch_->End();
   if (!ticket->Take()) return std::nullopt;
   return Finish(request, peer, verdict);
@@ -197,7 +199,9 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
   // The answer to a challenge spends its State: a second run could only fail it.
   if (!credentials || credentials->state || ticket->Answered()) return {};
   watch_->Begin(ticket);
+  deciding_ = ticket.get();
   const Verdict verdict = DecideCleanly(*request, *credentials, ticket->peer);
+  deciding_ = nullptr;
   watch_->End();
   if (verdict.database_failed || !ticket->Take()) return {};
   std::string answer = Finish(*request, ticket->peer, verdict);
@@ -277,6 +281,12 @@ std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_mean
 }
 
 bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict) {
+  // Answered meanwhile (its deadline passed): the database is not asked any more.
+  if (deciding_ != nullptr && deciding_->Answered()) {
+    verdict->database_failed = true;
+    verdict->reason = reject_reason::kDeadlineMissed;
+    return false;
+  }
   char buffer[kValueBuffer] = {};
   int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
   if (length >= kValueBuffer) {

@@ -90,6 +90,7 @@ class AccessHandler {
   RequestGuards& guards_;
   ChallengeStore& challenges_;
   LookupWatch* const watch_;
+  const Ticket* deciding_ = nullptr;  // the request being decided, while a watch keeps its deadline
   const ModuleExtensions extensions_;  // without outcome, the module's own error text is the reason
 };
 

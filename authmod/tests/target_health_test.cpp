@@ -111,7 +111,8 @@ TEST_F(TargetHealthTest, ACallStuckFromBeforeTheRecoveryDoesNotTakeItDownAgain) 
   EXPECT_EQ(Finish(probe, LookupOutcome::kValue), Change::kBack);
   now_ += 10s;  // a quiet site: nothing finishes, the old call is still stuck
   EXPECT_EQ(Admit().admission(), Admission::kTry);
-  Finish(stuck, LookupOutcome::kUnavailable);
+  EXPECT_EQ(Finish(stuck, LookupOutcome::kUnavailable), Change::kNone) << "its time-out at last says nothing of now";
+  EXPECT_EQ(Admit().admission(), Admission::kTry);
 }
 
 TEST_F(TargetHealthTest, ARefusedStatementNeitherTakesItDownNorBringsItBack) {

@@ -140,10 +140,19 @@ TEST_P(DaemonOutageTest, AFrozenServerCostsRejectsInTimeAndNothingOnceItThaws) {
   auto daemon = StartDaemon();
   server_->Pause();
   ExpectFiveRejectedInTime(daemon->port());
-  // Known to be hung now: the next lookup fails at once rather than queueing behind it.
-  const Timed next = AskPap(daemon->port(), "user1", "pw-1");
-  EXPECT_EQ(next.code, radius_code::kAccessReject);
-  EXPECT_LT(next.took, 1s) << daemon->Log();
+  // Known to be hung now: lookups fail at once rather than queueing behind it, but
+  // for one at a time, at most one a second, that probes the server (and may wait).
+  std::vector<Timed> next(3);
+  std::vector<std::thread> askers;
+  for (Timed& answer : next) askers.emplace_back([&] { answer = AskPap(daemon->port(), "user1", "pw-1"); });
+  for (std::thread& asker : askers) asker.join();
+  int at_once = 0;
+  for (const Timed& answer : next) {
+    EXPECT_EQ(answer.code, radius_code::kAccessReject);
+    EXPECT_LT(answer.took, kDeadline + 500ms);
+    at_once += answer.took < 1s ? 1 : 0;
+  }
+  EXPECT_GE(at_once, 2) << daemon->Log();
   ExpectAliveThroughout(daemon->port(), 6);
   const std::string log = daemon->Log();
   EXPECT_TRUE(Has(log, "Access-Reject for user1 from 127.0.0.1: database unavailable")) << log;
