@@ -2,6 +2,9 @@
 // counts as down, how probes are let through, and what brings it back.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <thread>
 #include <vector>
 
 #include "authmod/target_health.h"
@@ -134,6 +137,36 @@ TEST_F(TargetHealthTest, AProbeThatNeverReturnsHoldsBackTheNextForThirtySecondsO
   EXPECT_EQ(Admit().admission(), Admission::kRefuse);
   now_ += 1s;
   EXPECT_EQ(Admit().admission(), Admission::kProbe);
+}
+
+
+// Instances on several threads call at once while others come and go: every
+// call is admitted while the target answers (run under ThreadSanitizer too).
+TEST(TargetHealthThreadsTest, ManyInstancesAtOnceWhileOthersComeAndGo) {
+  TargetHealth health(std::chrono::milliseconds(1500));
+  std::atomic<int> refused{0};
+  std::vector<std::thread> callers;
+  for (int n = 0; n < 4; ++n)
+    callers.emplace_back([&] {
+      TargetHealth::Slot* slot = health.Attach();
+      for (int call = 0; call < 20000; ++call) {
+        Change change = Change::kNone;
+        const TargetHealth::Call admitted = health.Admit(slot, Clock::now(), &change);
+        if (admitted.admission == Admission::kRefuse) {
+          ++refused;
+          continue;
+        }
+        health.Finish(slot, admitted, call % 7 ? LookupOutcome::kValue : LookupOutcome::kNoRow, Clock::now());
+      }
+      health.Detach(slot);
+    });
+  std::thread comers([&] {
+    for (int n = 0; n < 2000; ++n) health.Detach(health.Attach());
+  });
+  for (std::thread& caller : callers) caller.join();
+  comers.join();
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_FALSE(health.down());
 }
 
 }  // namespace
