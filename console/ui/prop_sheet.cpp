@@ -161,10 +161,26 @@ void CPropSheet::accept() {
   OnApply();
 }
 
-void CPropSheet::reject() { HideToTray(); }
+// An edit that Cancel, Escape or the close box leaves behind must not ride along
+// with a later OK for something else.
+void CPropSheet::DiscardEdits() {
+  values_.running.autostart = autostart_.GetAutoStartState() ? 1 : 0;
+  keys_.LoadSettings();
+  for (CPropertyPage* page : pages_) {
+    page->FillControls();
+    page->ApplyEnableRules();
+  }
+  apply_->setEnabled(false);
+}
+
+void CPropSheet::reject() {
+  DiscardEdits();
+  HideToTray();
+}
 
 void CPropSheet::closeEvent(QCloseEvent* event) {
   event->ignore();
+  DiscardEdits();
   HideToTray();
 }
 

@@ -51,6 +51,8 @@ class CPropSheet : public QDialog, public PageHost, public SheetNavigator {
   // rectangle when RESTORE_RECT or when it was never shown.
   void ShowWindow(bool restore_rect);
   void HideToTray();
+  // Every page shows the saved values again, Apply disabled.
+  void DiscardEdits();
   void ExitFromTray();
   // The Apply command: false when a value was refused and Apply stays pending.
   bool OnApply();
@@ -71,7 +73,7 @@ class CPropSheet : public QDialog, public PageHost, public SheetNavigator {
   void FocusControl(int control_id) override;
 
   void accept() override;  // OK and Enter: hide, then apply
-  void reject() override;  // Cancel and Escape: hide
+  void reject() override;  // Cancel and Escape: discard the edits, then hide
 
  signals:
   void quitRequested(int code);

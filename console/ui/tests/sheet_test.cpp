@@ -453,6 +453,42 @@ class SheetTest : public QObject {
     }
   }
 
+  // Cancel, Escape and the close box each discard the edits of every page: the
+  // next show has the saved values and Apply disabled, and a later OK saves none of them.
+  void cancelEscapeAndTheCloseBoxDiscardTheEditsOfEveryPage() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(false));
+    const std::string saved = console.SettingsText();
+    const auto close_by = [&](int way) {
+      if (way == 0) QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+      else if (way == 1) QTest::keyClick(&console.sheet(), Qt::Key_Escape);
+      else console.sheet().close();
+    };
+    for (int way = 0; way < 3; ++way) {
+      console.sheet().ShowWindow(true);
+      const struct {
+        Page page;
+        int id;
+      } edits[] = {{Page::kDbConn, control::kDbConnectionString}, {Page::kRadius, control::kRadiusPort},
+                   {Page::kSQLQuery, control::kSqlTableName}};
+      std::vector<QString> before;
+      for (const auto& edit : edits) {
+        QLineEdit* field = console.Control<QLineEdit>(edit.page, edit.id);
+        QVERIFY(field != nullptr);
+        before.push_back(field->text());
+        field->setText(field->text() + "9");
+      }
+      QVERIFY(console.sheet().apply_button()->isEnabled());
+      close_by(way);
+      console.sheet().ShowWindow(true);
+      for (size_t n = 0; n < std::size(edits); ++n)
+        QCOMPARE(console.Control<QLineEdit>(edits[n].page, edits[n].id)->text(), before[n]);
+      QVERIFY(!console.sheet().apply_button()->isEnabled());
+    }
+    QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);  // OK
+    QCOMPARE(console.SettingsText(), saved);
+  }
+
   void aHiddenStartShowsAtItsFirstRectangle() {
     TestConsole console;
     QVERIFY(console.sheet().Initialize(true));
