@@ -53,7 +53,7 @@ std::vector<PageLayout> MakePages() {
                        {K::kEdit, control::kDbConnectionString, 72, 36, 123, 14, "", 256},
                        {K::kEdit, control::kDbTimeout, 72, 54, 123, 14, "", 4, kStyleDigits},
                        {K::kCombo, control::kDbTemplate, 72, 71, 99, 62, "", 0, kStylePlain,
-                        {"Access 2000", "Access 97", "Ms SQL Server", "DSN", "MySQL", "Other"}},
+                        {"Access 2000", "Access 97", "Ms SQL Server", "DSN", "MySQL", "Other", "PostgreSQL"}},
                        {K::kButton, control::kDbTest, 81, 92, 50, 14, "连接测试"},
                    },
                    {{control::kDbProvider, E::kText, TEXT(db_conn.provider)},

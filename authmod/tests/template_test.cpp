@@ -1,5 +1,5 @@
-// The console's "MySQL" template, with the test server's address and account
-// filled in, opens through the ADO layer against the private MariaDB server.
+// The console's "MySQL" and "PostgreSQL" templates, with the test servers' address
+// and account filled in, open through the ADO layer against the private servers.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -47,6 +47,34 @@ TEST(ConnectionTemplateTest, MySqlTemplateOpensAgainstMariaDb) {
   }
   std::unique_ptr<Recordset> recordset = OdbcObjectFactory().CreateRecordset(kRecordsetProgId);
   recordset->Open("select database()", connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
+  EXPECT_EQ(recordset->Collect(0).ToText(), server.kDatabase);
+  recordset->Close();
+  connection->Close();
+}
+
+
+TEST(ConnectionTemplateTest, PostgreSqlTemplateOpensAgainstPostgreSql) {
+  const std::string templates = tolmara::testing::StagePath("AdoCfgTemp.ini");
+  tolmara::testing::DatabaseServer& server = tolmara::testing::SharedPostgreSql();
+  TOLMARA_REQUIRE_SERVER(server);
+  char provider[1024] = {}, connection_string[1024] = {};
+  ASSERT_GT(config_file_get(templates.c_str(), "PostgreSQL", "Provider", provider), 0);
+  ASSERT_GT(config_file_get(templates.c_str(), "PostgreSQL", "ConnectionString", connection_string), 0);
+  EXPECT_STREQ(provider, "PostgreSQL Unicode");
+
+  std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
+  connection->put_Provider(provider);
+  connection->put_ConnectionString(WithValues(connection_string, {{"Port", std::to_string(server.port())},
+                                                                  {"Database", server.kDatabase},
+                                                                  {"Username", server.kUser},
+                                                                  {"Password", server.kPassword}}));
+  try {
+    connection->Open();
+  } catch (const ComError& error) {
+    FAIL() << error.ErrorMessage() << ": " << error.Description();
+  }
+  std::unique_ptr<Recordset> recordset = OdbcObjectFactory().CreateRecordset(kRecordsetProgId);
+  recordset->Open("select current_database()", connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
   EXPECT_EQ(recordset->Collect(0).ToText(), server.kDatabase);
   recordset->Close();
   connection->Close();

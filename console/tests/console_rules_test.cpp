@@ -110,7 +110,7 @@ TEST(DbTemplatesTest, ShippedTemplatesNameRegisteredDrivers) {
   char line[256];
   while (std::fgets(line, sizeof line, query)) registered += line;
   ::pclose(query);
-  for (const char* section : {"Access 2000", "Access 97", "Ms SQL Server", "MySQL", "Other"}) {
+  for (const char* section : {"Access 2000", "Access 97", "Ms SQL Server", "MySQL", "Other", "PostgreSQL"}) {
     const auto chosen = LoadDbTemplate(file, section);
     ASSERT_TRUE(chosen) << section;
     EXPECT_NE(registered.find("[" + chosen->provider + "]"), std::string::npos) << section << ": " << chosen->provider;
@@ -120,6 +120,10 @@ TEST(DbTemplatesTest, ShippedTemplatesNameRegisteredDrivers) {
   EXPECT_EQ(mysql->provider, "MariaDB Unicode");
   EXPECT_EQ(mysql->connection_string, "Server=127.0.0.1;Port=3306;Database=radius;User=radius;Password=PASSWORD");
   EXPECT_EQ(LoadDbTemplate(file, "DSN")->provider, "MSDASQL");
+  const auto postgresql = LoadDbTemplate(file, "PostgreSQL");
+  EXPECT_EQ(postgresql->provider, "PostgreSQL Unicode");
+  EXPECT_EQ(postgresql->connection_string,
+            "Servername=127.0.0.1;Port=5432;Database=radius;Username=radius;Password=PASSWORD");
   const auto missing = LoadDbTemplate(file, "Oracle");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->provider, "");

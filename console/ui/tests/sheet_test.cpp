@@ -262,6 +262,11 @@ class SheetTest : public QObject {
     QCOMPARE(provider->text(), QStringLiteral("MariaDB Unicode"));
     QCOMPARE(string->text(), QStringLiteral("Server=127.0.0.1;Port=3306;Database=radius;User=radius;Password=PASSWORD"));
     QVERIFY(console.sheet().apply_button()->isEnabled());
+    Choose(combo, QStringLiteral("PostgreSQL"));
+    QCOMPARE(combo->currentIndex(), 6);  // after the six of old
+    QCOMPARE(provider->text(), QStringLiteral("PostgreSQL Unicode"));
+    QCOMPARE(string->text(),
+             QStringLiteral("Servername=127.0.0.1;Port=5432;Database=radius;Username=radius;Password=PASSWORD"));
     Choose(combo, QStringLiteral("Other"));
     QCOMPARE(provider->text(), QStringLiteral("SQLite3"));
     QCOMPARE(string->text(), QStringLiteral("Database=users.db;NoCreat=1"));
