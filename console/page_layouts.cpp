@@ -20,7 +20,7 @@ std::vector<PageLayout> MakePages() {
                        {K::kLabel, kNoId, 20, 22, 66, 8, "服务器运行状态："},
                        {K::kLabel, control::kStateLabel, 88, 22, 60, 8, texts::kStateStopped},
                        {K::kButton, control::kStartStop, 20, 40, 50, 14, texts::kButtonStart},
-                       {K::kCheck, control::kAutostart, 20, 66, 130, 10, "Windows启动时自动启动"},
+                       {K::kCheck, control::kAutostart, 20, 66, 130, 10, "开机时自动启动"},
                        {K::kButton, control::kViewLog, 20, 86, 50, 14, "查看日志"},
                    },
                    {{control::kAutostart, E::kSwitch, NUMBER(running.autostart)}},

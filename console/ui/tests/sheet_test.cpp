@@ -494,6 +494,14 @@ class SheetTest : public QObject {
     QCOMPARE(console.SettingsText(), saved);
   }
 
+  // On Linux the autostart box names no Windows.
+  void theAutostartBoxSaysAtBoot() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(true));
+    QCOMPARE(console.Control<QCheckBox>(Page::kRunningState, control::kAutostart)->text(),
+             QString::fromUtf8("开机时自动启动"));
+  }
+
   void aHiddenStartShowsAtItsFirstRectangle() {
     TestConsole console;
     QVERIFY(console.sheet().Initialize(true));
