@@ -11,6 +11,13 @@ std::optional<TestMessage> RefuseConnectionTest(const DbConnPageValues& values) 
   return std::nullopt;
 }
 
+// The driver's words on lines of their own: servers put tabs and odd line breaks in theirs.
+TestMessage ConnectionTestFailure(const std::string& reason) {
+  std::string shown;
+  for (char c : reason) shown += static_cast<unsigned char>(c) < 0x20 && c != '\n' ? ' ' : c;
+  return {std::string(texts::kConnectionTestFailed) + "\n\n" + shown, texts::kCaptionTest, Icon::kWarning};
+}
+
 namespace {
 
 // The open's own failure is the test's answer; a property that cannot be set
@@ -27,9 +34,9 @@ TestMessage ConfigureAndOpen(const DbConnPageValues& values, ado::Connection& co
   }
   try {
     connection.Open({}, {}, {}, -1);
-    return {texts::kConnectionTestSucceeded, texts::kCaptionTest};
-  } catch (const ado::ComError&) {
-    return {texts::kConnectionTestFailed, texts::kCaptionTest};
+    return {texts::kConnectionTestSucceeded, texts::kCaptionTest, Icon::kInformation};
+  } catch (const ado::ComError& error) {
+    return ConnectionTestFailure(error.Description().empty() ? error.ErrorMessage() : error.Description());
   }
 }
 

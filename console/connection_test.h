@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/message_boxes.h"
 #include "console/settings_pages.h"
 #include "ado/object_factory.h"
 
@@ -13,8 +14,12 @@ namespace tolmara::console {
 struct TestMessage {
   std::string text;
   std::string caption;  // empty: the application title
+  Icon icon = Icon::kAsButtons;
   bool operator==(const TestMessage&) const = default;
 };
+
+// "测试连接失败" with the reason on the lines below it.
+TestMessage ConnectionTestFailure(const std::string& reason);
 
 // The refusal of values that cannot be tested (empty connection string, time-out
 // below 1), before anything is opened.

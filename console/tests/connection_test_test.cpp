@@ -48,25 +48,39 @@ TEST(ConnectionTestTest, RealSqliteFilesOpenAndHostileValuesFailCleanly) {
   TempDir dir;
   const std::string database = dir.File("users.db");
   tolmara::testing::CreateSqliteDatabase(database, "create table users(username text);");
-  const TestMessage succeeded{texts::kConnectionTestSucceeded, texts::kCaptionTest};
-  const TestMessage failed{texts::kConnectionTestFailed, texts::kCaptionTest};
   struct Case {
     DbConnPageValues values;
-    TestMessage expected;
+    bool opens;
   };
   const Case cases[] = {
-      {{"SQLite3", tolmara::testing::SqliteConnectionString(database), "5", ""}, succeeded},
-      {{"", "DRIVER={SQLite3};" + tolmara::testing::SqliteConnectionString(database), "5", ""}, succeeded},
-      {{"SQLite3", tolmara::testing::SqliteConnectionString(dir.File("missing.db")), "5", ""}, failed},
-      {{"No Such Driver", "Database=x", "5", ""}, failed},
-      {{"SQLite3}", "Database=" + dir.File("q'\"{};x.db") + ";NoCreat=1", "5", ""}, failed},
-      {{"SQLite3", std::string("Database=") + std::string(3000, 'x') + ";NoCreat=1", "5", ""}, failed},
-      {{std::string(500, '}'), "\x01\x02\x7f;;;===", "5", ""}, failed},
+      {{"SQLite3", tolmara::testing::SqliteConnectionString(database), "5", ""}, true},
+      {{"", "DRIVER={SQLite3};" + tolmara::testing::SqliteConnectionString(database), "5", ""}, true},
+      {{"SQLite3", tolmara::testing::SqliteConnectionString(dir.File("missing.db")), "5", ""}, false},
+      {{"No Such Driver", "Database=x", "5", ""}, false},
+      {{"SQLite3}", "Database=" + dir.File("q'\"{};x.db") + ";NoCreat=1", "5", ""}, false},
+      {{"SQLite3", std::string("Database=") + std::string(3000, 'x') + ";NoCreat=1", "5", ""}, false},
+      {{std::string(500, '}'), "\x01\x02\x7f;;;===", "5", ""}, false},
   };
   for (const Case& c : cases) {
-    ado::ObjectFactory& factory = ado::OdbcObjectFactory();
-    EXPECT_EQ(RunConnectionTest(c.values, factory), c.expected) << c.values.provider << " " << c.values.connection_string;
+    const TestMessage result = RunConnectionTest(c.values, ado::OdbcObjectFactory());
+    const std::string context = c.values.provider + " " + c.values.connection_string;
+    EXPECT_EQ(result.caption, texts::kCaptionTest) << context;
+    if (c.opens) {
+      EXPECT_EQ(result, (TestMessage{texts::kConnectionTestSucceeded, texts::kCaptionTest, Icon::kInformation}))
+          << context;
+      continue;
+    }
+    // The failure's own text first, then the driver's reason, on a warning.
+    const std::string head = std::string(texts::kConnectionTestFailed) + "\n\n";
+    EXPECT_EQ(result.text.rfind(head, 0), 0u) << context << ": " << result.text;
+    EXPECT_GT(result.text.size(), head.size() + 5) << context << ": a reason follows";
+    EXPECT_EQ(result.icon, Icon::kWarning) << context;
+    for (char c : result.text.substr(head.size())) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << context;
   }
+  const TestMessage missing =
+      RunConnectionTest({"SQLite3", tolmara::testing::SqliteConnectionString(dir.File("missing.db")), "5", ""},
+                        ado::OdbcObjectFactory());
+  EXPECT_NE(missing.text.find("[SQLite]"), std::string::npos) << "the driver's own words: " << missing.text;
   EXPECT_FALSE(tolmara::testing::FileExists(dir.File("missing.db")));
 }
 
@@ -77,9 +91,9 @@ TEST(ConnectionTestTest, ShippedTemplatesWithoutTheirDatabasesFailCleanly) {
     const auto chosen = LoadDbTemplate(tolmara::testing::StagePath("AdoCfgTemp.ini"), section);
     ASSERT_TRUE(chosen);
     const DbConnPageValues values{chosen->provider, chosen->connection_string, "2", section};
-    EXPECT_EQ(RunConnectionTest(values, ado::OdbcObjectFactory()),
-              (TestMessage{texts::kConnectionTestFailed, texts::kCaptionTest}))
-        << section;
+    const TestMessage result = RunConnectionTest(values, ado::OdbcObjectFactory());
+    EXPECT_EQ(result.text.rfind(std::string(texts::kConnectionTestFailed) + "\n\n", 0), 0u) << section;
+    EXPECT_EQ(result.icon, Icon::kWarning) << section;
   }
 }
 

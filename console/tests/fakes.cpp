@@ -2,8 +2,8 @@
 
 namespace tolmara::console {
 
-int RecordingBoxes::Show(const std::string& text, const std::string& caption, Buttons buttons) {
-  shown.push_back({text, caption, buttons});
+int RecordingBoxes::Show(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  shown.push_back({text, caption, buttons, icon});
   if (answers.empty()) return buttons == Buttons::kYesNo ? kIdYes : kIdOk;
   const int answer = answers.front();
   answers.erase(answers.begin());

@@ -13,12 +13,14 @@ struct ShownMessage {
   std::string text;
   std::string caption;
   Buttons buttons;
+  Icon icon = Icon::kAsButtons;
   bool operator==(const ShownMessage&) const = default;
 };
 
 class RecordingBoxes : public MessageBoxes {
  public:
-  int Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+  int Show(const std::string& text, const std::string& caption, Buttons buttons,
+           Icon icon = Icon::kAsButtons) override;
   std::vector<ShownMessage> shown;
   std::vector<int> answers;  // given in order; then kIdYes to a yes/no question, kIdOk to the rest
 };

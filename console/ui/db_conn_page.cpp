@@ -90,8 +90,9 @@ void CDbConnPage::OnTestConnection() {
   while (!pending->Done() && waited.elapsed() < give_up_ms) busy.exec();  // Escape must not end the wait early
 
   std::optional<TestMessage> result = pending->Take();
-  if (!result) result = TestMessage{texts::kConnectionTestFailed, texts::kCaptionTest};  // past its time-out
-  host().Boxes().Show(result->text, result->caption, Buttons::kOk);
+  if (!result)  // past its time-out
+    result = ConnectionTestFailure("no answer within the login time-out of " + tested.timeout_text + " s");
+  host().Boxes().Show(result->text, result->caption, Buttons::kOk, result->icon);
 }
 
 }  // namespace tolmara::console::ui

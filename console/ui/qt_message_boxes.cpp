@@ -30,12 +30,14 @@ std::vector<ButtonRow> RowsOf(Buttons buttons) {
 
 }  // namespace
 
-int QtMessageBoxes::Show(const std::string& text, const std::string& caption, Buttons buttons) {
+int QtMessageBoxes::Show(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
   QMessageBox box;
   box.setFont(DialogFont());
   box.setWindowTitle(caption.empty() ? QCoreApplication::applicationName() : QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
-  box.setIcon(buttons == Buttons::kOk ? QMessageBox::Warning : QMessageBox::Question);
+  if (icon == Icon::kInformation) box.setIcon(QMessageBox::Information);
+  else if (icon == Icon::kWarning || buttons == Buttons::kOk) box.setIcon(QMessageBox::Warning);
+  else box.setIcon(QMessageBox::Question);
   const std::vector<ButtonRow> rows = RowsOf(buttons);
   std::vector<QPushButton*> added;
   for (const ButtonRow& row : rows) added.push_back(box.addButton(QString::fromUtf8(row.text), row.role));

@@ -7,7 +7,8 @@ namespace tolmara::console::ui {
 
 class QtMessageBoxes : public MessageBoxes {
  public:
-  int Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+  int Show(const std::string& text, const std::string& caption, Buttons buttons,
+           Icon icon = Icon::kAsButtons) override;
 };
 
 }  // namespace tolmara::console::ui

@@ -22,7 +22,7 @@ namespace {
 // Says what it was asked on standard error and answers OK.
 class AnsweringBoxes : public MessageBoxes {
  public:
-  int Show(const std::string& text, const std::string& caption, Buttons) override {
+  int Show(const std::string& text, const std::string& caption, Buttons, Icon) override {
     std::fprintf(stderr, "message box [%s] %s\n", caption.c_str(), text.c_str());
     return kIdOk;
   }

@@ -60,6 +60,16 @@ std::vector<ShownMessage> Shown(const std::string& text, const std::string& capt
   return {{text, caption, buttons}};
 }
 
+// One failed connection test: its text with a reason under it, on a warning.
+void ExpectFailureShown(TestConsole& console) {
+  QCOMPARE(console.boxes().shown.size(), size_t(1));
+  const ShownMessage& shown = console.boxes().shown[0];
+  const QString head = Q(texts::kConnectionTestFailed) + QStringLiteral("\n\n");
+  QVERIFY2(Q(shown.text).startsWith(head) && Q(shown.text).size() > head.size(), shown.text.c_str());
+  QCOMPARE(Q(shown.caption), Q(texts::kCaptionTest));
+  QVERIFY(shown.icon == Icon::kWarning);
+}
+
 // Holds a UDP port as another program would.
 class PortHolder {
  public:
@@ -313,8 +323,14 @@ class SheetTest : public QObject {
     const std::string before = console.SettingsText();
     QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
     QCOMPARE(console.boxes().shown.size(), size_t(1));
-    QCOMPARE(Q(console.boxes().shown[0].text), message);
-    QCOMPARE(Q(console.boxes().shown[0].caption), caption);
+    const ShownMessage& shown = console.boxes().shown[0];
+    QVERIFY2(Q(shown.text).startsWith(message), shown.text.c_str());  // a failure adds the driver's reason
+    QCOMPARE(Q(shown.caption), caption);
+    if (message == Q(texts::kConnectionTestSucceeded)) QVERIFY(shown.icon == Icon::kInformation);
+    if (message == Q(texts::kConnectionTestFailed)) {
+      QVERIFY(shown.icon == Icon::kWarning);
+      QVERIFY2(Q(shown.text).contains(QStringLiteral("[SQLite]")), shown.text.c_str());  // the driver's words
+    }
     QVERIFY(!testing::FileExists(console.install().Path("missing.db")));
     QCOMPARE(console.SettingsText(), before);
   }
@@ -340,7 +356,7 @@ class SheetTest : public QObject {
     QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
     QVERIFY(ticked);
     QVERIFY(saw_busy);
-    QCOMPARE(console.boxes().shown, Shown(texts::kConnectionTestFailed, texts::kCaptionTest));
+    ExpectFailureShown(console);
   }
 
   // A text longer than its field allows, loaded from the file, is shown whole,
@@ -411,7 +427,7 @@ class SheetTest : public QObject {
     clock.start();
     QTest::mouseClick(console.Control<QPushButton>(Page::kDbConn, 1026), Qt::LeftButton);
     QVERIFY(clock.elapsed() < 30000);
-    QCOMPARE(console.boxes().shown, Shown(texts::kConnectionTestFailed, texts::kCaptionTest));
+    ExpectFailureShown(console);
   }
 
   void okWithChangesSavesAndHidesWithNoneLeavesTheFileAlone() {
