@@ -9,7 +9,7 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   libssl-dev libsqlite3-dev
   freeradius-utils
-  qt6-base-dev fonts-noto-cjk xvfb xauth
+  qt6-base-dev fonts-noto-cjk xvfb xauth xdg-utils
   mariadb-server odbc-mariadb postgresql odbc-postgresql
   tdsodbc odbc-mdbtools
   clang-14 libclang-rt-14-dev

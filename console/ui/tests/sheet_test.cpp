@@ -632,7 +632,23 @@ class SheetTest : public QObject {
     WriteFile(log, "a line\n");
     QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
     QVERIFY(testing::WaitUntil([&] { return ReadFile(record) == log + "|"; }, 5s));
+    QTest::qWait(200);
     QCOMPARE(console.boxes().shown.size(), size_t(1));
+
+    // A desktop with no handler for the file, or without xdg-open at all, is told so.
+    char no_viewer[4352];
+    std::snprintf(no_viewer, sizeof no_viewer, texts::kNoLogViewer, log.c_str());
+    WriteFile(bin.File("xdg-open"), "#!/bin/sh\nexit 3\n");
+    QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
+    QTRY_COMPARE(console.boxes().shown.size(), size_t(2));
+    QCOMPARE(console.boxes().shown.back(), (ShownMessage{no_viewer, "", Buttons::kOk}));
+    {
+      testing::TempDir empty;
+      testing::ScopedEnv nowhere("PATH", empty.path());
+      QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
+      QTRY_COMPARE(console.boxes().shown.size(), size_t(3));
+      QCOMPARE(console.boxes().shown.back(), (ShownMessage{no_viewer, "", Buttons::kOk}));
+    }
 
     // Deleting the settings file and pressing start ends the console.
     console.instant().running = false;
