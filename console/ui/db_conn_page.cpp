@@ -1,11 +1,16 @@
 #include "console/ui/db_conn_page.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +51,46 @@ CDbConnPage::CDbConnPage(SettingsPages& values, const DialogUnits& units, PageHo
       install_dir_(std::move(install_dir)) {
   connect(ControlAs<QComboBox>(control::kDbTemplate), &QComboBox::activated, this, [this] { OnTemplateChanged(); });
   connect(ControlAs<QPushButton>(control::kDbTest), &QPushButton::clicked, this, [this] { OnTestConnection(); });
+  QLineEdit* connection = ControlAs<QLineEdit>(control::kDbConnectionString);
+  connect(connection, &QLineEdit::textChanged, connection, [connection](const QString& text) {
+    connection->setToolTip(text);
+  });
+  connection->installEventFilter(this);
+}
+
+// The tooltip is made when it is asked for: a text the page fills in quietly
+// (at load, after Cancel) raises no change of its own.
+bool CDbConnPage::eventFilter(QObject* watched, QEvent* event) {
+  auto* connection = ControlAs<QLineEdit>(control::kDbConnectionString);
+  if (watched == connection && event->type() == QEvent::ToolTip) connection->setToolTip(connection->text());
+  if (watched == connection && event->type() == QEvent::MouseButtonDblClick) {
+    EditConnectionStringWhole();
+    return true;
+  }
+  return CPropertyPage::eventFilter(watched, event);
+}
+
+void CDbConnPage::EditConnectionStringWhole() {
+  QLineEdit* connection = ControlAs<QLineEdit>(control::kDbConnectionString);
+  QDialog editor(window());
+  editor.setObjectName(QStringLiteral("connectionStringEditor"));
+  editor.setWindowTitle(QString::fromUtf8(texts::kConnectionStringEditor));
+  auto* text = new QPlainTextEdit(connection->text(), &editor);
+  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text->setWordWrapMode(QTextOption::WrapAnywhere);
+  auto* buttons = new QDialogButtonBox(&editor);
+  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  connect(buttons, &QDialogButtonBox::accepted, &editor, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &editor, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&editor);
+  layout->addWidget(text);
+  layout->addWidget(buttons);
+  editor.resize(connection->width() * 3, connection->height() * 8);
+  if (editor.exec() != QDialog::Accepted) return;
+  QString edited = text->toPlainText();
+  edited.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  connection->setText(edited);  // the change handler follows, as for typing
 }
 
 void CDbConnPage::OnTemplateChanged() {

@@ -1,7 +1,9 @@
 // The database page: templates from AdoCfgTemp.ini and the connection test,
 // which runs off the screen's thread behind a modal busy indicator so that the
 // window keeps repainting while a login waits for its time-out; a login still
-// waiting a few seconds past that counts as failed.
+// waiting a few seconds past that counts as failed. The connection string, longer
+// than its field shows, carries its whole text as a tooltip and opens in a larger
+// field on a double click.
 #pragma once
 #include <string>
 
@@ -19,6 +21,12 @@ class CDbConnPage : public CPropertyPage {
 
   void OnTemplateChanged();
   void OnTestConnection();
+  // The connection string in a larger field of its own, wrapped so that all of it
+  // shows; OK puts the edited text back on one line. Opened by a double click.
+  void EditConnectionStringWhole();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ado::ObjectFactory& factory_;

@@ -2,6 +2,11 @@
 // the connection test, OK, hiding, the tray and the exit sequence.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QTimer>
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +299,40 @@ class SheetTest : public QObject {
     Choose(combo, QStringLiteral("DSN"));
     QCOMPARE(provider->text(), QStringLiteral("kept"));
     QVERIFY(console.boxes().shown.empty());
+  }
+
+  // The connection string, longer than its field shows, is whole in its tooltip
+  // and in the larger field a double click opens; OK there puts it back on one line.
+  void theConnectionStringCanBeReadAndEditedWhole() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(false));
+    auto* combo = console.Control<QComboBox>(Page::kDbConn, 1014);
+    QLineEdit* string = console.Control<QLineEdit>(Page::kDbConn, 1012);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), string->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(string, &hover);
+    QCOMPARE(string->toolTip(), QStringLiteral("Database=users.db;NoCreat=1"));
+    Choose(combo, QStringLiteral("MySQL"));
+    QCOMPARE(string->toolTip(), QStringLiteral("Server=127.0.0.1;Port=3306;Database=radius;User=radius;Password=PASSWORD"));
+
+    const auto edit_in_larger_field = [&](const QString& typed, bool ok) {
+      QString shown;
+      QTimer::singleShot(0, [&] {
+        QWidget* editor = QApplication::activeModalWidget();
+        QVERIFY(editor && editor->objectName() == QStringLiteral("connectionStringEditor"));
+        auto* text = editor->findChild<QPlainTextEdit*>();
+        shown = text->toPlainText();
+        text->setPlainText(typed);
+        static_cast<QDialog*>(editor)->done(ok ? QDialog::Accepted : QDialog::Rejected);
+      });
+      QTest::mouseDClick(string, Qt::LeftButton);
+      return shown;
+    };
+    QCOMPARE(edit_in_larger_field(QStringLiteral("Server=db1;\nPort=3307"), false), string->text());
+    QCOMPARE(string->text(), QStringLiteral("Server=127.0.0.1;Port=3306;Database=radius;User=radius;Password=PASSWORD"));
+    edit_in_larger_field(QStringLiteral("Server=db1;\r\nPort=3307;Database=radius"), true);
+    QCOMPARE(string->text(), QStringLiteral("Server=db1;Port=3307;Database=radius"));
+    QCOMPARE(string->toolTip(), string->text());
+    QVERIFY(console.sheet().apply_button()->isEnabled());
   }
 
   void theConnectionTestOpensARealSqliteFileAndRefusesBadValuesFirst_data() {
