@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the console on a private Xvfb display: the staged TolmaraConf from a copy of
 # the stage (starting the daemon and the keeper, a second start leaving one
-# window), then one PNG per page of the sheet into docs/screenshots/.
+# window), then one PNG per page of the sheet into docs/screenshots/. The same
+# settings every time, so that a second run changes no picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset plain >/dev/null
@@ -22,8 +23,13 @@ cleanup() {
 trap cleanup EXIT
 
 cp -r build/stage "$work/install"
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
-sed -i "s/^Port = .*/Port = $port/" "$work/install/tolmara.ini"
+# The default settings as they ship, port 1812 included, so that every run
+# gives the same pictures: the Radius page shows the port.
+port=$(sed -n 's/^Port = //p' "$work/install/tolmara.ini")
+if ss -Hlun "sport = :$port" | grep -q .; then
+  echo "UDP port $port is taken; the screenshots show the shipped settings and need it free" >&2
+  exit 1
+fi
 export TOLMARA_OBJECT_DIR="$work/objects" TOLMARA_REGISTRY_DIR="$work/registry"
 export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 mkdir -p "$TOLMARA_OBJECT_DIR" "$TOLMARA_REGISTRY_DIR"
