@@ -63,20 +63,6 @@ inline constexpr int kPageHeight = 114;
 const std::vector<PageLayout>& SheetPages();
 const PageLayout& LayoutOf(Page page);
 
-// Control ids that the pages' own handlers use.
-namespace control {
-inline constexpr int kStateLabel = 1009;
-inline constexpr int kStartStop = 1008;
-inline constexpr int kAutostart = 1006;
-inline constexpr int kViewLog = 1007;
-inline constexpr int kDbProvider = 1011;
-inline constexpr int kDbConnectionString = 1012;
-inline constexpr int kDbTimeout = 1013;
-inline constexpr int kDbTemplate = 1014;
-inline constexpr int kDbTest = 1026;
-inline constexpr int kWaitText = 1015;
-}  // namespace control
-
 // The wait dialog (template 134): its size and its one static text.
 inline constexpr int kWaitDialogId = 134;
 inline constexpr int kWaitWidth = 151;

@@ -2,19 +2,11 @@
 #pragma once
 #include <string>
 
+#include "console/control_ids.h"
+
 namespace tolmara::console {
 
 enum class Page { kRunningState, kRadius, kRadiusClass, kMobileAndIP, kDbConn, kSQLQuery };
-
-// Control ids of the pages, kept from the dialog templates.
-namespace control {
-inline constexpr int kRadiusPort = 1010;
-inline constexpr int kRadiusSecret = 1011;
-inline constexpr int kRadiusConfirm = 1012;
-inline constexpr int kSqlUserField = 1000;
-inline constexpr int kSqlPassField = 1001;
-inline constexpr int kSqlTableName = 1002;
-}  // namespace control
 
 struct RunningStatePageValues {
   int autostart = 0;

@@ -1,0 +1,50 @@
+// The ids of the console's controls, named once, page by page, as the dialog
+// templates number them. A number may stand on two pages for two controls; the
+// layouts and the code that binds them use these names, never the numbers.
+#pragma once
+
+namespace tolmara::console::control {
+
+// 运行状态
+inline constexpr int kAutostart = 1006;
+inline constexpr int kViewLog = 1007;
+inline constexpr int kStartStop = 1008;
+inline constexpr int kStateLabel = 1009;
+
+// Radius配置
+inline constexpr int kRadiusPort = 1010;
+inline constexpr int kRadiusSecret = 1011;
+inline constexpr int kRadiusConfirm = 1012;
+inline constexpr int kRadiusAuthMethod = 1016;
+
+// 数据库连接配置
+inline constexpr int kDbProvider = 1011;
+inline constexpr int kDbConnectionString = 1012;
+inline constexpr int kDbTimeout = 1013;
+inline constexpr int kDbTemplate = 1014;
+inline constexpr int kDbTest = 1026;
+
+// SQL查询配置
+inline constexpr int kSqlUserField = 1000;
+inline constexpr int kSqlPassField = 1001;
+inline constexpr int kSqlTableName = 1002;
+
+// 分组与挑战
+inline constexpr int kClassEnable = 1024;
+inline constexpr int kClassField = 1025;
+inline constexpr int kChallengeEnable = 1026;
+inline constexpr int kChallengeField = 1027;
+inline constexpr int kChallengePromptField = 1028;
+inline constexpr int kGlobalReply = 1030;
+
+// Radius扩展属性
+inline constexpr int kMobileEnable = 1029;
+inline constexpr int kMobileField = 1030;
+inline constexpr int kIPEnable = 1031;
+inline constexpr int kIPAddrField = 1032;
+inline constexpr int kIPMaskField = 1033;
+
+// The wait dialog
+inline constexpr int kWaitText = 1015;
+
+}  // namespace tolmara::console::control
