@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/command_timeout.h"
+#include "common/settings_schema.h"
 #include "common/settings_keys.h"
 #include "runtime/blanks.h"
 #include "runtime/vantrel.h"
@@ -46,8 +46,6 @@ constexpr SettingRow kRows[] = {
      &ModuleSettings::standby_connection_string, true},
 };
 
-constexpr int kAdoDefaultTimeout = 15;
-
 bool IsPasswordKey(std::string_view key_part) {
   const std::string key(runtime::TrimBlanks(key_part));
   return ::strcasecmp(key.c_str(), "PWD") == 0 || ::strcasecmp(key.c_str(), "Password") == 0;
@@ -86,12 +84,20 @@ std::string RedactedConnectionString(const std::string& connection) {
 }
 
 int ModuleSettings::ConnectionTimeout() const {
-  return connection_timeout_text.empty() ? kAdoDefaultTimeout : std::atoi(connection_timeout_text.c_str());
+  if (!connection_timeout_text.empty()) return std::atoi(connection_timeout_text.c_str());
+  return static_cast<int>(tolmara::settings::DefaultNumberOf(
+      tolmara::settings::SettingOf(keys::kAdoCfg, keys::adocfg::kConnectionTimeout)));
 }
 
 int ModuleSettings::CommandTimeout() const {
-  const int seconds = tolmara::settings::ParseCommandTimeout(command_timeout_text);
-  return seconds > 0 ? seconds : tolmara::settings::kDefaultCommandTimeout;
+  const auto& row = tolmara::settings::SettingOf(keys::kAdoCfg, keys::adocfg::kCommandTimeout);
+  return static_cast<int>(tolmara::settings::NumberOf(row, command_timeout_text).value_or(DefaultNumberOf(row)));
+}
+
+std::vector<std::pair<std::string, std::string>> ModuleSettingKeys() {
+  std::vector<std::pair<std::string, std::string>> read;
+  for (const SettingRow& row : kRows) read.emplace_back(row.section, row.key);
+  return read;
 }
 
 ModuleSettings ReadModuleSettings() {

@@ -1,6 +1,8 @@
 // The module's settings, read from tolmara.ini once per instance.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tolmara::authmod {
 
@@ -15,10 +17,10 @@ struct ModuleSettings {
   std::string command_timeout_text;
   std::string standby_connection_string;  // same Provider; empty: no standby
 
-  // Seconds: the text as atoi reads it; ADO's own default of 15 when the entry is
-  // missing or empty, since the console always writes one.
+  // Seconds: the text as atoi reads it; the table's default (ADO's own) when the
+  // entry is missing or empty, since the console always writes one.
   int ConnectionTimeout() const;
-  // Seconds a statement may take: CommandTimeout, 3 when missing or not 1 to 20.
+  // Seconds a statement may take: CommandTimeout, or its default when missing or out of range.
   int CommandTimeout() const;
 };
 
@@ -27,5 +29,8 @@ std::string RedactedConnectionString(const std::string& connection);
 
 // Reads the sixteen entries through config_get, logging each as it is read.
 ModuleSettings ReadModuleSettings();
+
+// The section and key of each entry ReadModuleSettings reads, in its order.
+std::vector<std::pair<std::string, std::string>> ModuleSettingKeys();
 
 }  // namespace tolmara::authmod

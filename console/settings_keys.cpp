@@ -210,4 +210,10 @@ bool SettingsKeys::ApplySettings() {
   return true;
 }
 
+std::vector<std::pair<std::string, std::string>> ConsoleSettingKeys() {
+  std::vector<std::pair<std::string, std::string>> written;
+  for (const KeyRow& row : kKeyRows) written.emplace_back(row.section, row.key);
+  return written;
+}
+
 }  // namespace tolmara::console

@@ -1,6 +1,10 @@
 // The 21 keys of tolmara.ini between the settings document and the pages: load
 // them, tell whether anything changed, check and save them, offer the restart.
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "console/autostart.h"
 #include "console/ini_document.h"
 #include "console/message_boxes.h"
@@ -8,6 +12,9 @@
 #include "console/settings_pages.h"
 
 namespace tolmara::console {
+
+// The section and key of each of the 21 keys, in the order a save writes them.
+std::vector<std::pair<std::string, std::string>> ConsoleSettingKeys();
 
 class SettingsKeys {
  public:

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "common/command_timeout.h"
 #include "common/secret_protection.h"
 #include "common/settings_keys.h"
+#include "common/settings_schema.h"
 #include "daemon/settings_section.h"
 #include "runtime/vantrel.h"
 
@@ -24,23 +24,19 @@ std::string RadiusValue(const std::string& path, const char* key) {
   return value;
 }
 
-bool ParseNumber(const std::string& text, long long highest, long long* number) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *number = std::stoll(text);
-  return *number <= highest;
-}
+using tolmara::settings::NumberOf;
+using tolmara::settings::SettingOf;
 
 bool ParsePort(const std::string& text, int* port) {
-  long long number = 0;
-  if (!ParseNumber(text, 65535, &number) || number < 1) return false;
-  *port = static_cast<int>(number);
-  return true;
+  const std::optional<long> number = NumberOf(SettingOf(kRadius, keys::kPort), text);
+  if (number) *port = static_cast<int>(*number);
+  return number.has_value();
 }
 
 // A level is its number 0..7 or its name in the log ("info", "DEBUG").
 bool ParseLogLevel(const std::string& text, DaemonSettings* settings) {
-  long long number = 0;
-  if (ParseNumber(text, 7, &number)) return settings->log_level = static_cast<int>(number), true;
+  if (const auto number = NumberOf(SettingOf(kRadius, keys::kLogLevel), text))
+    return settings->log_level = static_cast<int>(*number), true;
   const int named = txtlog_str_level(text.c_str());
   if (named == 0 && ::strcasecmp(text.c_str(), "EMERG") != 0) return false;
   settings->log_level = named;
@@ -49,10 +45,9 @@ bool ParseLogLevel(const std::string& text, DaemonSettings* settings) {
 
 // Bytes; 0 lets the day's file grow without limit.
 bool ParseLogMaxSize(const std::string& text, DaemonSettings* settings) {
-  long long number = 0;
-  if (!ParseNumber(text, 0x7FFFFFFF, &number)) return false;
-  settings->log_max_size = static_cast<int>(number);
-  return true;
+  const auto number = NumberOf(SettingOf(kRadius, keys::kLogMaxSize), text);
+  if (number) settings->log_max_size = static_cast<int>(*number);
+  return number.has_value();
 }
 
 bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
@@ -69,60 +64,53 @@ bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
 int Cores() {
   cpu_set_t usable;
   if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
-  return std::clamp(CPU_COUNT(&usable), 1, kMostThreads);
+  return std::clamp(CPU_COUNT(&usable), 1, static_cast<int>(SettingOf(kRadius, keys::kThreads).max));
 }
 
 // Worker threads: a count, or "cores" for one per processor this process may use.
 bool ParseThreads(const std::string& text, DaemonSettings* settings) {
-  long long number = 0;
   if (::strcasecmp(text.c_str(), "cores") == 0) return settings->threads = Cores(), true;
-  if (!ParseNumber(text, kMostThreads, &number) || number < 1) return false;
-  settings->threads = static_cast<int>(number);
-  return true;
+  const auto number = NumberOf(SettingOf(kRadius, keys::kThreads), text);
+  if (number) settings->threads = static_cast<int>(*number);
+  return number.has_value();
 }
 
 bool ParseCommandTimeout(const std::string& text, DaemonSettings* settings) {
-  const int seconds = tolmara::settings::ParseCommandTimeout(text);
-  if (seconds == 0) return false;
-  settings->command_timeout = seconds;
-  return true;
+  const auto seconds = NumberOf(SettingOf(tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout), text);
+  if (seconds) settings->command_timeout = static_cast<int>(*seconds);
+  return seconds.has_value();
 }
 
 // The daemon's own settings beyond the console's keys: a missing or empty value
-// takes the default, a bad one is reported and takes the default too.
+// takes the table's default, a bad one is reported and takes the default too.
 struct DaemonOnlySetting {
   const char* section;
   const char* key;
-  const char* default_text;
-  const char* expected;  // what a good value is, for the warning
   bool (*parse)(const std::string& text, DaemonSettings* settings);
 };
 
 constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
-    {kRadius, keys::kRequireMessageAuthenticator, "auto", "auto, yes or no", ParseSignatureRule},
-    {kRadius, keys::kLogLevel, "6", "a level from 0 to 7 or its name", ParseLogLevel},
-    {kRadius, keys::kLogMaxSize, "104857600", "a byte count from 0 to 2147483647", ParseLogMaxSize},
-    // One worker, by measurement: bench/radius_threads.sh found more workers slower on
-    // SQLite and on a MariaDB server sharing the machine. A worker held in the database
-    // is replaced after 250 ms whatever the count; a network database far away wants more.
-    {kRadius, keys::kThreads, "1", "a number from 1 to 256 or cores", ParseThreads},
-    {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, "3", "a number of seconds from 1 to 20",
-     ParseCommandTimeout},
+    {kRadius, keys::kRequireMessageAuthenticator, ParseSignatureRule},
+    {kRadius, keys::kLogLevel, ParseLogLevel},
+    {kRadius, keys::kLogMaxSize, ParseLogMaxSize},
+    {kRadius, keys::kThreads, ParseThreads},
+    {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, ParseCommandTimeout},
 };
 
 void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {
   for (const DaemonOnlySetting& row : kDaemonOnlySettings) {
+    const tolmara::settings::SettingRow& setting = SettingOf(row.section, row.key);
     char value[1024] = {};
     config_file_get(path.c_str(), row.section, row.key, value);
     std::string text = value;
     const std::string name = std::string(row.section) + "/" + row.key;
     if (!text.empty() && !row.parse(text, &reading->settings)) {
-      reading->warnings.push_back(name + " is \"" + text + "\", not " + row.expected + "; taken as " +
-                                  row.default_text);
+      reading->warnings.push_back(name + " is \"" + text + "\", not " + setting.expected + "; taken as " +
+                                  setting.default_text);
       text.clear();
     }
     if (text.empty()) {
-      text = row.default_text;
+      text = setting.default_text;
       row.parse(text, &reading->settings);
     }
     reading->in_force.push_back(name + " = " + text);
@@ -164,12 +152,22 @@ AuthMethod ReadAuthMethod(const std::string& path, SettingsReading* reading) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> DaemonSettingKeys() {
+  std::vector<std::pair<std::string, std::string>> read;
+  for (const char* key : {keys::kPort, keys::kShareSecret, keys::kAuthMethod, keys::kEnableClass, keys::kEnableChallenge,
+                          keys::kEnableMobile, keys::kEnableIPAddr, keys::kGlobalReply})
+    read.emplace_back(kRadius, key);
+  for (const DaemonOnlySetting& row : kDaemonOnlySettings) read.emplace_back(row.section, row.key);
+  read.emplace_back(tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kStandbyConnectionString);
+  return read;
+}
+
 SettingsReading ReadDaemonSettings(const std::string& path) {
   SettingsReading reading;
   DaemonSettings& settings = reading.settings;
   const std::string port_text = RadiusValue(path, keys::kPort);
   if (!ParsePort(port_text, &settings.port)) {
-    reading.fatal = "Radius/Port is \"" + port_text + "\", not a port number from 1 to 65535";
+    reading.fatal = "Radius/Port is \"" + port_text + "\", not " + SettingOf(kRadius, keys::kPort).expected;
     return reading;
   }
   settings.shared_secret = UnprotectSecret(RadiusValue(path, keys::kShareSecret));

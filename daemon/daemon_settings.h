@@ -16,6 +16,8 @@ enum class SignatureRule {
   kNever,   // checked when present, never required
 };
 
+// What ReadDaemonSettings made of the file; the defaults of the daemon's own
+// settings come from the settings table, and the values here only stand until then.
 struct DaemonSettings {
   int port = 0;
   std::string shared_secret;
@@ -26,15 +28,13 @@ struct DaemonSettings {
   bool enable_ip_address = false;
   std::string global_reply;
   SignatureRule require_message_authenticator = SignatureRule::kAuto;
-  int log_level = 6;
-  int log_max_size = 100 * 1024 * 1024;  // wrap point of a day's file: it never grows past this
+  int log_level = 6;  // INFO, until read
+  int log_max_size = 0;  // bytes: the wrap point of a day's file, which never grows past it; 0 for none
   ClientList clients = ClientList::Everyone();
   int threads = 1;  // worker threads, each with its own module instance
-  int command_timeout = 3;  // seconds: the deadline of a request's lookups (AdoCfg/CommandTimeout)
+  int command_timeout = 1;  // seconds: the deadline of a request's lookups (AdoCfg/CommandTimeout)
   bool has_standby = false;  // AdoCfg/StandbyConnectionString names one: a slow request is run again
 };
-
-inline constexpr int kMostThreads = 256;
 
 struct SettingsReading {
   DaemonSettings settings;
@@ -45,5 +45,8 @@ struct SettingsReading {
 
 // Reads section Radius and the client list from the settings file PATH.
 SettingsReading ReadDaemonSettings(const std::string& path);
+
+// The section and key of each entry ReadDaemonSettings reads, [Clients] aside.
+std::vector<std::pair<std::string, std::string>> DaemonSettingKeys();
 
 }  // namespace tolmara::daemon

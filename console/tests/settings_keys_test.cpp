@@ -7,9 +7,12 @@
 #include <csignal>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "common/settings_schema.h"
 #include "console/console_texts.h"
 #include "console/settings_keys.h"
 #include "fakes.h"
@@ -273,6 +276,39 @@ TEST_F(SettingsKeysTest, AWriteThatFailsEndsTheApplyWithItsTextAndKeepsTheFile) 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one message with the error, no restart question";
   EXPECT_EQ(ReadFile(path_), defaults);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no temporary file left";
+}
+
+// The console writes exactly the table's rows that name it as a reader, in the
+// table's order.
+TEST(SettingsTableTest, TheConsoleWritesTheTablesConsoleRowsInItsOrder) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const settings::SettingRow& row : settings::Settings())
+    if (row.readers & settings::kConsoleReads) rows.emplace_back(row.section, row.key);
+  EXPECT_EQ(ConsoleSettingKeys(), rows);
+}
+
+// The shipped tolmara.ini holds the table's defaults: each key it has, with the
+// default as its value, and every key the console writes.
+TEST(SettingsTableTest, TheShippedSettingsHoldTheTablesDefaults) {
+  std::istringstream shipped(ReadFile(testing::StagePath("tolmara.ini")));
+  std::string section;
+  std::set<std::pair<std::string, std::string>> held;
+  for (std::string line; std::getline(shipped, line);) {
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    const size_t equals = line.find(" = ");
+    ASSERT_NE(equals, std::string::npos) << line;
+    const std::string key = line.substr(0, equals), value = line.substr(equals + 3);
+    const settings::SettingRow* row = settings::FindSetting(section, key);
+    ASSERT_NE(row, nullptr) << section << "/" << key << " is in no row of the table";
+    EXPECT_EQ(value, row->default_text) << section << "/" << key;
+    held.emplace(section, key);
+  }
+  for (const auto& written : ConsoleSettingKeys())
+    EXPECT_TRUE(held.count(written)) << written.first << "/" << written.second;
 }
 
 }  // namespace
