@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-#include "common/settings_schema.h"
-#include <set>
+#include "testsupport/settings_table_check.h"
 
 #include <sys/stat.h>
 
@@ -68,18 +67,7 @@ TEST(ModuleCoreTest, TheLoggedConnectionStringHidesPasswords) {
 
 // The module reads exactly the table's rows that name it as a reader.
 TEST(ModuleCoreTest, EveryKeyTheModuleReadsIsARowOfTheSettingsTable) {
-  std::set<std::pair<std::string, std::string>> read;
-  for (const auto& [section, key] : ModuleSettingKeys()) {
-    const settings::SettingRow* row = settings::FindSetting(section, key);
-    ASSERT_NE(row, nullptr) << section << "/" << key;
-    EXPECT_TRUE(row->readers & settings::kModuleReads) << section << "/" << key;
-    read.emplace(section, key);
-  }
-  for (const settings::SettingRow& row : settings::Settings()) {
-    if (row.readers & settings::kModuleReads) {
-      EXPECT_TRUE(read.count({row.section, row.key})) << row.key;
-    }
-  }
+  tolmara::testing::ExpectReadsAreTheTablesRows(ModuleSettingKeys(), settings::kModuleReads);
 }
 
 }  // namespace

@@ -24,60 +24,44 @@ std::string WithValues(std::string connection_string, const std::vector<std::pai
   return connection_string;
 }
 
-TEST(ConnectionTemplateTest, MySqlTemplateOpensAgainstMariaDb) {
+// The template SECTION, with SERVER's port, database and account put in under
+// the driver's own KEYS for them, opens; QUERY then names the database.
+void ExpectTemplateOpens(const char* section, const char* provider_expected, tolmara::testing::DatabaseServer& server,
+                         const char* user_key, const char* query) {
   const std::string templates = tolmara::testing::StagePath("AdoCfgTemp.ini");
-  if (!tolmara::testing::FileExists(templates)) GTEST_SKIP() << "no AdoCfgTemp.ini in the installation directory";
-  tolmara::testing::DatabaseServer& server = tolmara::testing::SharedMariaDb();
-  TOLMARA_REQUIRE_SERVER(server);
   char provider[1024] = {}, connection_string[1024] = {};
-  ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "Provider", provider), 0);
-  ASSERT_GT(config_file_get(templates.c_str(), "MySQL", "ConnectionString", connection_string), 0);
-  EXPECT_STREQ(provider, "MariaDB Unicode");
+  ASSERT_GT(config_file_get(templates.c_str(), section, "Provider", provider), 0) << section;
+  ASSERT_GT(config_file_get(templates.c_str(), section, "ConnectionString", connection_string), 0) << section;
+  EXPECT_STREQ(provider, provider_expected);
 
   std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
   connection->put_Provider(provider);
   connection->put_ConnectionString(WithValues(connection_string, {{"Port", std::to_string(server.port())},
                                                                   {"Database", server.kDatabase},
-                                                                  {"User", server.kUser},
+                                                                  {user_key, server.kUser},
                                                                   {"Password", server.kPassword}}));
   try {
     connection->Open();
   } catch (const ComError& error) {
-    FAIL() << error.ErrorMessage() << ": " << error.Description();
+    FAIL() << section << ": " << error.ErrorMessage() << ": " << error.Description();
   }
   std::unique_ptr<Recordset> recordset = OdbcObjectFactory().CreateRecordset(kRecordsetProgId);
-  recordset->Open("select database()", connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
+  recordset->Open(query, connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
   EXPECT_EQ(recordset->Collect(0).ToText(), server.kDatabase);
   recordset->Close();
   connection->Close();
 }
 
+TEST(ConnectionTemplateTest, MySqlTemplateOpensAgainstMariaDb) {
+  tolmara::testing::DatabaseServer& server = tolmara::testing::SharedMariaDb();
+  TOLMARA_REQUIRE_SERVER(server);
+  ExpectTemplateOpens("MySQL", "MariaDB Unicode", server, "User", "select database()");
+}
 
 TEST(ConnectionTemplateTest, PostgreSqlTemplateOpensAgainstPostgreSql) {
-  const std::string templates = tolmara::testing::StagePath("AdoCfgTemp.ini");
   tolmara::testing::DatabaseServer& server = tolmara::testing::SharedPostgreSql();
   TOLMARA_REQUIRE_SERVER(server);
-  char provider[1024] = {}, connection_string[1024] = {};
-  ASSERT_GT(config_file_get(templates.c_str(), "PostgreSQL", "Provider", provider), 0);
-  ASSERT_GT(config_file_get(templates.c_str(), "PostgreSQL", "ConnectionString", connection_string), 0);
-  EXPECT_STREQ(provider, "PostgreSQL Unicode");
-
-  std::unique_ptr<Connection> connection = OdbcObjectFactory().CreateConnection(kConnectionProgId);
-  connection->put_Provider(provider);
-  connection->put_ConnectionString(WithValues(connection_string, {{"Port", std::to_string(server.port())},
-                                                                  {"Database", server.kDatabase},
-                                                                  {"Username", server.kUser},
-                                                                  {"Password", server.kPassword}}));
-  try {
-    connection->Open();
-  } catch (const ComError& error) {
-    FAIL() << error.ErrorMessage() << ": " << error.Description();
-  }
-  std::unique_ptr<Recordset> recordset = OdbcObjectFactory().CreateRecordset(kRecordsetProgId);
-  recordset->Open("select current_database()", connection.get(), kOpenDynamic, kLockOptimistic, kCommandText);
-  EXPECT_EQ(recordset->Collect(0).ToText(), server.kDatabase);
-  recordset->Close();
-  connection->Close();
+  ExpectTemplateOpens("PostgreSQL", "PostgreSQL Unicode", server, "Username", "select current_database()");
 }
 
 }  // namespace

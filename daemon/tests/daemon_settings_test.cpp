@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "common/settings_schema.h"
-#include <set>
+#include "testsupport/settings_table_check.h"
 
 #include "daemon/daemon_settings.h"
 #include "runtime/vantrel.h"
@@ -164,18 +164,7 @@ TEST_F(DaemonSettingsTest, ThreadsDefaultToOneAndBadCountsAreReported) {
 // The daemon reads exactly the table's rows that name it as a reader, and a bad
 // value's warning speaks the table's words.
 TEST_F(DaemonSettingsTest, EveryKeyTheDaemonReadsIsARowOfTheSettingsTable) {
-  std::set<std::pair<std::string, std::string>> read;
-  for (const auto& [section, key] : DaemonSettingKeys()) {
-    const settings::SettingRow* row = settings::FindSetting(section, key);
-    ASSERT_NE(row, nullptr) << section << "/" << key;
-    EXPECT_TRUE(row->readers & settings::kDaemonReads) << section << "/" << key;
-    read.emplace(section, key);
-  }
-  for (const settings::SettingRow& row : settings::Settings()) {
-    if (row.readers & settings::kDaemonReads) {
-      EXPECT_TRUE(read.count({row.section, row.key})) << row.key;
-    }
-  }
+  tolmara::testing::ExpectReadsAreTheTablesRows(DaemonSettingKeys(), settings::kDaemonReads);
   const settings::SettingRow& threads = settings::SettingOf("Radius", "Threads");
   EXPECT_EQ(Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\nThreads = 0\n").warnings,
             std::vector<std::string>{std::string("Radius/Threads is \"0\", not ") + threads.expected + "; taken as " +
