@@ -11,10 +11,14 @@ std::optional<TestMessage> RefuseConnectionTest(const DbConnPageValues& values) 
   return std::nullopt;
 }
 
-// The driver's words on lines of their own: servers put tabs and odd line breaks in theirs.
+// The driver's words on lines of their own: servers put tabs and odd line breaks
+// in theirs, and a chatty driver is cut to what a message box can show.
 TestMessage ConnectionTestFailure(const std::string& reason) {
+  constexpr size_t kLongestReason = 1000;
   std::string shown;
-  for (char c : reason) shown += static_cast<unsigned char>(c) < 0x20 && c != '\n' ? ' ' : c;
+  for (char c : reason.substr(0, kLongestReason))
+    shown += (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f ? ' ' : c;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
   return {std::string(texts::kConnectionTestFailed) + "\n\n" + shown, texts::kCaptionTest, Icon::kWarning};
 }
 

@@ -40,7 +40,7 @@ inline constexpr char kExitQuestion[] = "选择“确定”将会退出Tolmara�
 inline constexpr char kNoLogToday[] = "不能打开今天的日志！";
 // The title of the larger field in which the connection string is edited whole.
 inline constexpr char kConnectionStringEditor[] = "连接字符串";
-// No program on this desktop opens the log (no xdg-open, or no handler for it); %s: the file.
+// No program on this desktop opens the log (no xdg-open); %s: the file.
 inline constexpr char kNoLogViewer[] = "没有可以打开日志的程序（xdg-open，软件包 xdg-utils）。日志文件：\n%s";
 inline constexpr char kStateStopped[] = "停止";
 inline constexpr char kStateRunning[] = "运行中";

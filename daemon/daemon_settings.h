@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/settings_keys.h"
+#include "common/settings_schema.h"
 #include "daemon/client_list.h"
 
 namespace tolmara::daemon {
@@ -16,8 +18,12 @@ enum class SignatureRule {
   kNever,   // checked when present, never required
 };
 
-// What ReadDaemonSettings made of the file; the defaults of the daemon's own
-// settings come from the settings table, and the values here only stand until then.
+// The default of Radius/KEY, a number, from the settings table.
+inline int Default(const char* key) {
+  return static_cast<int>(settings::DefaultNumberOf(settings::SettingOf(settings::kRadius, key)));
+}
+
+// What ReadDaemonSettings made of the file; before, the settings table's defaults.
 struct DaemonSettings {
   int port = 0;
   std::string shared_secret;
@@ -28,11 +34,13 @@ struct DaemonSettings {
   bool enable_ip_address = false;
   std::string global_reply;
   SignatureRule require_message_authenticator = SignatureRule::kAuto;
-  int log_level = 6;  // INFO, until read
-  int log_max_size = 0;  // bytes: the wrap point of a day's file, which never grows past it; 0 for none
+  int log_level = Default(settings::radius::kLogLevel);
+  int log_max_size = Default(settings::radius::kLogMaxSize);  // bytes a day's file never grows past; 0: no limit
   ClientList clients = ClientList::Everyone();
-  int threads = 1;  // worker threads, each with its own module instance
-  int command_timeout = 1;  // seconds: the deadline of a request's lookups (AdoCfg/CommandTimeout)
+  int threads = Default(settings::radius::kThreads);  // worker threads, each with its own module instance
+  // Seconds: the deadline of a request's lookups.
+  int command_timeout = static_cast<int>(settings::DefaultNumberOf(
+      settings::SettingOf(settings::kAdoCfg, settings::adocfg::kCommandTimeout)));
   bool has_standby = false;  // AdoCfg/StandbyConnectionString names one: a slow request is run again
 };
 

@@ -75,7 +75,10 @@ TEST(ConnectionTestTest, RealSqliteFilesOpenAndHostileValuesFailCleanly) {
     EXPECT_EQ(result.text.rfind(head, 0), 0u) << context << ": " << result.text;
     EXPECT_GT(result.text.size(), head.size() + 5) << context << ": a reason follows";
     EXPECT_EQ(result.icon, Icon::kWarning) << context;
-    for (char c : result.text.substr(head.size())) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << context;
+    for (char c : result.text.substr(head.size())) {
+      EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << context;
+    }
+    EXPECT_LE(result.text.size(), head.size() + 1000) << context;
   }
   const TestMessage missing =
       RunConnectionTest({"SQLite3", tolmara::testing::SqliteConnectionString(dir.File("missing.db")), "5", ""},

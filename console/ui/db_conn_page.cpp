@@ -136,7 +136,7 @@ void CDbConnPage::OnTestConnection() {
 
   std::optional<TestMessage> result = pending->Take();
   if (!result)  // past its time-out
-    result = ConnectionTestFailure("no answer within the login time-out of " + tested.timeout_text + " s");
+    result = ConnectionTestFailure("无应答（已等待 " + std::to_string(give_up_ms / 1000) + " 秒）");
   host().Boxes().Show(result->text, result->caption, Buttons::kOk, result->icon);
 }
 

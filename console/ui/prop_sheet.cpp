@@ -164,6 +164,9 @@ void CPropSheet::accept() {
 // An edit that Cancel, Escape or the close box leaves behind must not ride along
 // with a later OK for something else.
 void CPropSheet::DiscardEdits() {
+  // From the file itself: an Apply whose save failed has written its values into
+  // the document, and they were never saved.
+  document_.Load();
   values_.running.autostart = autostart_.GetAutoStartState() ? 1 : 0;
   keys_.LoadSettings();
   for (CPropertyPage* page : pages_) {

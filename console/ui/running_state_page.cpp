@@ -1,7 +1,6 @@
 #include "console/ui/running_state_page.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "console/console_texts.h"
 #include "console/ini_document.h"
 #include "console/today_log.h"
+#include "platform/run_program.h"
 
 namespace tolmara::console::ui {
 namespace {
@@ -71,26 +71,11 @@ void CRunningStatePage::OnViewLog() {
     host().Boxes().Show(texts::kNoLogToday, "", Buttons::kOk);
     return;
   }
-  // The viewer's own exit tells whether anything opened the file: xdg-open
-  // without a handler ends with an error, and a desktop without it cannot start it.
-  auto* viewer = new QProcess(this);
-  const auto say_so = [this, path] {
-    char message[4352];
-    std::snprintf(message, sizeof message, texts::kNoLogViewer, path.c_str());
-    host().Boxes().Show(message, "", Buttons::kOk);
-  };
-  connect(viewer, &QProcess::errorOccurred, this, [viewer, say_so](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    say_so();
-    viewer->deleteLater();
-  });
-  connect(viewer, &QProcess::finished, this, [viewer, say_so](int code, QProcess::ExitStatus status) {
-    if (status != QProcess::NormalExit || code != 0) say_so();
-    viewer->deleteLater();
-  });
-  viewer->setStandardOutputFile(QProcess::nullDevice());
-  viewer->setStandardErrorFile(QProcess::nullDevice());
-  viewer->start(QString::fromUtf8(kLogViewer), {QString::fromStdString(path)});
+  // Started on its own, to outlive the console; a desktop without it is told so.
+  if (platform::RunProgram(kLogViewer, ShellQuoted(path), 1)) return;
+  char message[4352];
+  std::snprintf(message, sizeof message, texts::kNoLogViewer, path.c_str());
+  host().Boxes().Show(message, "", Buttons::kOk);
 }
 
 }  // namespace tolmara::console::ui

@@ -547,6 +547,15 @@ class SheetTest : public QObject {
     }
     QTest::mouseClick(console.sheet().findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);  // OK
     QCOMPARE(console.SettingsText(), saved);
+
+    // What is discarded is measured against the file itself, not the document in
+    // memory (into which an Apply whose save failed has already written).
+    std::string changed = saved;
+    changed.replace(changed.find("TableName = users"), 17, "TableName = people");
+    WriteFile(console.SettingsPath(), changed);
+    console.sheet().ShowWindow(true);
+    QTest::keyClick(&console.sheet(), Qt::Key_Escape);
+    QCOMPARE(console.Control<QLineEdit>(Page::kSQLQuery, control::kSqlTableName)->text(), QStringLiteral("people"));
   }
 
   // On Linux the autostart box names no Windows.
@@ -671,21 +680,16 @@ class SheetTest : public QObject {
     WriteFile(log, "a line\n");
     QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
     QVERIFY(testing::WaitUntil([&] { return ReadFile(record) == log + "|"; }, 5s));
-    QTest::qWait(200);
     QCOMPARE(console.boxes().shown.size(), size_t(1));
 
-    // A desktop with no handler for the file, or without xdg-open at all, is told so.
+    // A desktop without xdg-open is told so, with the file's name.
     char no_viewer[4352];
     std::snprintf(no_viewer, sizeof no_viewer, texts::kNoLogViewer, log.c_str());
-    WriteFile(bin.File("xdg-open"), "#!/bin/sh\nexit 3\n");
-    QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
-    QTRY_COMPARE(console.boxes().shown.size(), size_t(2));
-    QCOMPARE(console.boxes().shown.back(), (ShownMessage{no_viewer, "", Buttons::kOk}));
     {
       testing::TempDir empty;
       testing::ScopedEnv nowhere("PATH", empty.path());
-      QTest::mouseClick(page->ControlAs<QPushButton>(1007), Qt::LeftButton);
-      QTRY_COMPARE(console.boxes().shown.size(), size_t(3));
+      QTest::mouseClick(page->ControlAs<QPushButton>(control::kViewLog), Qt::LeftButton);
+      QCOMPARE(console.boxes().shown.size(), size_t(2));
       QCOMPARE(console.boxes().shown.back(), (ShownMessage{no_viewer, "", Buttons::kOk}));
     }
 
