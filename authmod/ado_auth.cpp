@@ -38,19 +38,20 @@ struct AdoAuth::Attempt {
 };
 
 bool AdoAuth::prepare_connection() {
-  const std::chrono::milliseconds hung_after(settings_.CommandTimeout() * 1000 / 2);
-  primary_ = std::make_unique<KeptConnection>(settings_.connection_string,
+  const int command_timeout = settings_.CommandTimeout();
+  const std::chrono::milliseconds hung_after(command_timeout * 1000 / 2);
+  primary_ = std::make_unique<KeptConnection>(settings_.connection_string, command_timeout,
                                               HealthOf("primary " + settings_.connection_string, hung_after));
   if (!settings_.standby_connection_string.empty())
     standby_ = std::make_unique<KeptConnection>(
-        settings_.standby_connection_string, HealthOf("standby " + settings_.standby_connection_string, hung_after));
+        settings_.standby_connection_string, command_timeout,
+        HealthOf("standby " + settings_.standby_connection_string, hung_after));
   for (KeptConnection* target : {primary_.get(), standby_.get()}) {
     if (target == nullptr) continue;
     try {
       // A login may not take longer than the lookup it serves.
-      const int login = settings_.ConnectionTimeout() > 0
-                            ? std::min(settings_.ConnectionTimeout(), settings_.CommandTimeout())
-                            : settings_.CommandTimeout();
+      const int login = settings_.ConnectionTimeout() > 0 ? std::min(settings_.ConnectionTimeout(), command_timeout)
+                                                          : command_timeout;
       target->Create(factory_, settings_.provider, login);
     } catch (const ado::ComError& error) {
       if (!target->HasObject()) {
@@ -166,7 +167,7 @@ LookupOutcome AdoAuth::run_single_value_query(KeptConnection& target, Attempt& a
     try {
       if (!recordset) throw ado::ComError(ado::E_POINTER);
       if (request_ends_known_ && target.ReadsInOneTransaction() && !target.Reading()) target.BeginReads();
-      ado::Command& command = target.CommandFor(attempt.kind.prefix, statements_[index], settings_.CommandTimeout());
+      ado::Command& command = target.CommandFor(attempt.kind.prefix, statements_[index]);
       recordset->Open(command, attempt.user);
       *attempt.value = recordset->Collect(0).ToText();
       recordset->Close();

@@ -52,9 +52,9 @@ void KeptConnection::EndReads() {
   }
 }
 
-ado::Command& KeptConnection::CommandFor(Prefix prefix, const std::string& text, long timeout_seconds) {
+ado::Command& KeptConnection::CommandFor(Prefix prefix, const std::string& text) {
   std::unique_ptr<ado::Command>& command = commands_[static_cast<int>(prefix)];
-  if (!command) command = std::make_unique<ado::Command>(*connection_, text, timeout_seconds);
+  if (!command) command = std::make_unique<ado::Command>(*connection_, text, statement_timeout_);
   return *command;
 }
 

@@ -23,8 +23,12 @@ class KeptConnection {
   // SQLite file replaced by another (renamed over, or copied) is read within it.
   static constexpr std::chrono::seconds kRenewAfter{5};
 
-  KeptConnection(std::string connection_string, TargetHealth& health)
-      : connection_string_(std::move(connection_string)), health_(health), slot_(health_.Attach()) {}
+  // Its statements get STATEMENT_TIMEOUT seconds where the driver keeps a time-out.
+  KeptConnection(std::string connection_string, long statement_timeout, TargetHealth& health)
+      : connection_string_(std::move(connection_string)),
+        statement_timeout_(statement_timeout),
+        health_(health),
+        slot_(health_.Attach()) {}
   ~KeptConnection();
 
   // Creates the connection object with the instance's properties. Raises ComError.
@@ -33,8 +37,8 @@ class KeptConnection {
   // Opens the connection unless it is open and younger than kRenewAfter. Raises ComError.
   void Ensure(Clock::time_point now);
   // The compiled statement TEXT for PREFIX, compiled at its first use on this
-  // connection with the statement time-out TIMEOUT_SECONDS. Raises ComError.
-  ado::Command& CommandFor(Prefix prefix, const std::string& text, long timeout_seconds);
+  // connection. Raises ComError.
+  ado::Command& CommandFor(Prefix prefix, const std::string& text);
   // Ends the connection and its statements, whatever state they are in.
   void GiveUp();
 
@@ -57,6 +61,7 @@ class KeptConnection {
 
  private:
   std::string connection_string_;
+  const long statement_timeout_;
   TargetHealth& health_;
   TargetHealth::Slot* const slot_;  // this connection's call in flight, as its target's health sees it
   ado::ObjectFactory* factory_ = nullptr;  // what Create was given, to make a new object

@@ -66,16 +66,32 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
   return origin;
 }
 
+namespace {
+
+// The one answer to a request: logged with where it came from, then signed.
+std::string LogAndSign(const DaemonSettings& settings, const ParsedPacket& request, const Peer& peer,
+                       const RadiusPacket& response, const std::string& reason) {
+  const std::optional<std::string_view> name = request.Find(attribute::kUserName);
+  const std::string user = name ? std::string(*name) : std::string();
+  const std::string origin = RequestOrigin(request, peer);
+  if (response.code == radius_code::kAccessAccept)
+    txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
+  else if (response.code == radius_code::kAccessChallenge)
+    txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s%s", user.c_str(), origin.c_str());
+  else
+    txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), reason.c_str());
+  return SignResponse(response, request.authenticator(), settings.shared_secret);
+}
+
+}  // namespace
+
 std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer) {
   const std::optional<ParsedPacket> request = ParseRadiusPacket(datagram);
   if (!request) return {};
-  const std::optional<std::string_view> name = request->Find(attribute::kUserName);
-  txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", name ? std::string(*name).c_str() : "",
-         RequestOrigin(*request, peer).c_str(), reject_reason::kDeadlineMissed);
   RadiusPacket reject;
   reject.code = radius_code::kAccessReject;
   reject.identifier = request->identifier();
-  return SignResponse(reject, request->authenticator(), settings.shared_secret);
+  return LogAndSign(settings, *request, peer, reject, reject_reason::kDeadlineMissed);
 }
 
 std::optional<Credentials> DecodeCredentials(const ParsedPacket& request, std::string_view secret,
@@ -182,11 +198,7 @@ std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket
     return Finish(request, peer, verdict);
   }
   const auto ticket = std::make_shared<Ticket>(datagram, peer, key);
-  watch_->Begin(ticket);
-  deciding_ = ticket.get();
-  const Verdict verdict = DecideCleanly(request, *credentials, peer);
-  deciding_ = nullptr;
-  watch_->End();
+  const Verdict verdict = DecideWatched(ticket, request, *credentials);
   if (!ticket->Take()) return std::nullopt;
   return Finish(request, peer, verdict);
 }
@@ -198,29 +210,25 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
       request ? DecodeCredentials(*request, settings_.shared_secret, &problem) : std::nullopt;
   // The answer to a challenge spends its State: a second run could only fail it.
   if (!credentials || credentials->state || ticket->Answered()) return {};
-  watch_->Begin(ticket);
-  deciding_ = ticket.get();
-  const Verdict verdict = DecideCleanly(*request, *credentials, ticket->peer);
-  deciding_ = nullptr;
-  watch_->End();
+  const Verdict verdict = DecideWatched(ticket, *request, *credentials);
   if (verdict.database_failed || !ticket->Take()) return {};
   std::string answer = Finish(*request, ticket->peer, verdict);
   guards_.answers.Complete(ticket->key, answer);
   return answer;
 }
 
-// The one answer to a request: logged with where it came from, then signed.
 std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {
-  const std::optional<std::string_view> name = request.Find(attribute::kUserName);
-  const std::string user = name ? std::string(*name) : std::string();
-  const std::string origin = RequestOrigin(request, peer);
-  if (verdict.response.code == radius_code::kAccessAccept)
-    txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
-  else if (verdict.response.code == radius_code::kAccessChallenge)
-    txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s%s", user.c_str(), origin.c_str());
-  else
-    txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), verdict.reason.c_str());
-  return Sign(verdict.response, request);
+  return LogAndSign(settings_, request, peer, verdict.response, verdict.reason);
+}
+
+AccessHandler::Verdict AccessHandler::DecideWatched(const std::shared_ptr<Ticket>& ticket, const ParsedPacket& request,
+                                                    const Credentials& credentials) {
+  watch_->Begin(ticket);
+  deciding_ = ticket.get();
+  const Verdict verdict = DecideCleanly(request, credentials, ticket->peer);
+  deciding_ = nullptr;
+  watch_->End();
+  return verdict;
 }
 
 AccessHandler::Verdict AccessHandler::DecideCleanly(const ParsedPacket& request, const Credentials& credentials,

@@ -72,6 +72,9 @@ class AccessHandler {
   // The decision with the module, and the module told that the request's lookups are over.
   Verdict Decide(const ParsedPacket& request, const Credentials& credentials, const Peer& peer);
   Verdict DecideCleanly(const ParsedPacket& request, const Credentials& credentials, const Peer& peer);
+  // The same under the deadline of TICKET, which the watch keeps meanwhile.
+  Verdict DecideWatched(const std::shared_ptr<Ticket>& ticket, const ParsedPacket& request,
+                        const Credentials& credentials);
   uint8_t DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict);
   bool Authenticate(const Credentials& credentials, Verdict* verdict);
   // The challenge step (access_challenge.cpp).

@@ -16,6 +16,15 @@
 
 namespace tolmara::testing {
 
+int ThreadsOf(pid_t pid) {
+  int threads = 0;
+  std::error_code ignored;
+  for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ignored), end;
+       task != end; task.increment(ignored))
+    ++threads;
+  return threads;
+}
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/tolmara-test-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

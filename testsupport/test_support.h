@@ -65,6 +65,9 @@ class Process {
   bool reaped_ = false;
 };
 
+// The threads process PID has now; 0 when it is gone.
+int ThreadsOf(pid_t pid);
+
 // Runs BODY in a child process that has dropped to the user nobody; its result
 // is the child's exit code. Callers skip when not root.
 int RunAsNobody(const std::function<int()>& body);

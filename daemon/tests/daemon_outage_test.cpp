@@ -21,6 +21,7 @@ namespace tolmara::daemon {
 namespace {
 
 using tolmara::testing::DatabaseServer;
+using tolmara::testing::ThreadsOf;
 using tolmara::testing::WaitUntil;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -49,15 +50,6 @@ void FillUsers(DatabaseServer& server, const std::string& extra_sql = {}) {
     sql += "insert into users (username, password) values ('user" + std::to_string(n) + "', 'pw-" +
            std::to_string(n) + "');\n";
   server.Execute(sql + extra_sql);
-}
-
-int ThreadsOf(pid_t pid) {
-  int threads = 0;
-  std::error_code ignored;
-  for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ignored), end;
-       task != end; task.increment(ignored))
-    ++threads;
-  return threads;
 }
 
 long ResidentKilobytes(pid_t pid) {

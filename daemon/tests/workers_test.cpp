@@ -27,6 +27,7 @@ namespace {
 using tolmara::testing::Installation;
 using tolmara::testing::Process;
 using tolmara::testing::ReadFile;
+using tolmara::testing::ThreadsOf;
 using tolmara::testing::WaitUntil;
 using namespace std::chrono_literals;
 
@@ -332,13 +333,6 @@ long long LookupStart(const std::string& journal, const std::string& user) {
 long long SteadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int ThreadsOf(pid_t pid) {
-  int threads = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
-    ++threads;
-  return threads;
 }
 
 // The threads of the daemon at rest, once it has answered: the main thread, the
