@@ -63,11 +63,11 @@ int Copy(const std::string& value, char* buffer, int size) {
 // With a file "standin.refuse-init" in the current directory, only the first init succeeds.
 mod_handle Init() {
   static std::atomic<int> made{0};
-  if (::access("standin.refuse-init", F_OK) == 0 && made.load() > 0) {
+  // One count taken and checked at once: workers make their instances side by side.
+  if (made.fetch_add(1) > 0 && ::access("standin.refuse-init", F_OK) == 0) {
     std::strcpy(last_error, "init refused");
     return nullptr;
   }
-  ++made;
   Journal("init");
   return new mod_cell{std::this_thread::get_id()};
 }
