@@ -22,6 +22,7 @@ inline constexpr const char kRequireMessageAuthenticator[] = "RequireMessageAuth
 inline constexpr const char kLogLevel[] = "LogLevel";
 inline constexpr const char kLogMaxSize[] = "LogMaxSize";
 inline constexpr const char kThreads[] = "Threads";
+inline constexpr const char kListenAddresses[] = "ListenAddresses";
 }  // namespace radius
 
 namespace adocfg {

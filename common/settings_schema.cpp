@@ -44,6 +44,9 @@ constexpr SettingRow kRows[] = {
     {kQueryPassSQL, query::kCustomQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
     {kQueryPassSQL, query::kDefaultQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
     // The daemon's own.
+    // Every address of both families; IPv4 and IPv6 have sockets of their own.
+    {kRadius, radius::kListenAddresses, "0.0.0.0, ::", Kind::kAddressList, 0, 0, "IP addresses separated by commas",
+     kDaemonReads},
     {kRadius, radius::kRequireMessageAuthenticator, "auto", Kind::kChoice, 0, 0, "auto, yes or no", kDaemonReads},
     {kRadius, radius::kLogLevel, "6", Kind::kNumber, 0, 7, "a level from 0 to 7 or its name", kDaemonReads},
     {kRadius, radius::kLogMaxSize, "104857600", Kind::kNumber, 0, 2147483647, "a byte count from 0 to 2147483647",

@@ -20,6 +20,7 @@ enum class Kind {
   kSwitch,   // "0" or "1"
   kChoice,   // one of the texts the check names
   kSecret,   // the protected shared secret
+  kAddressList,  // IP addresses separated by commas or spaces
 };
 
 struct SettingRow {

@@ -32,12 +32,7 @@ bool IsServedCode(uint8_t code) {
 
 }  // namespace
 
-std::string AddressText(const Peer& peer) {
-  char text[INET_ADDRSTRLEN] = {};
-  const in_addr address{htonl(peer.address)};
-  ::inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
+std::string AddressText(const Peer& peer) { return peer.address.ToString(); }
 
 namespace {
 
@@ -60,6 +55,12 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, nas_address->data(), text, sizeof text);
     origin += std::string(" NAS-IP-Address=") + text;
+  }
+  const std::optional<std::string_view> nas_v6 = request.Find(attribute::kNasIpv6Address);
+  if (nas_v6 && nas_v6->size() == 16) {
+    IpAddress::Bytes bytes;
+    std::copy(nas_v6->begin(), nas_v6->end(), bytes.begin());
+    origin += " NAS-IPv6-Address=" + IpAddress::FromBytes(bytes).ToString();
   }
   if (const std::optional<std::string_view> station = request.Find(attribute::kCallingStationId))
     origin += " Calling-Station-Id=" + Quoted(*station);

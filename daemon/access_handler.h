@@ -97,7 +97,7 @@ class AccessHandler {
   const ModuleExtensions extensions_;  // without outcome, the module's own error text is the reason
 };
 
-// The dotted form of a peer's address, as the challenges know their clients.
+// The text of a peer's address (dotted for IPv4), as the challenges know their clients.
 std::string AddressText(const Peer& peer);
 
 // " from 192.0.2.1", with NAS-Identifier, NAS-IP-Address and Calling-Station-Id

@@ -77,8 +77,10 @@ bool Daemon::Start() {
   module_ = ModuleLibrary::Load(install_dir_, &error);
   if (!module_) return Fail(error);
 
-  socket_ = RadiusSocket::Bind(settings_.port, &error);
+  std::vector<std::string> bind_warnings;
+  socket_ = RadiusSocket::Bind(settings_.listen_addresses, settings_.port, &bind_warnings, &error);
   if (!socket_) return Fail(error);
+  for (const std::string& warning : bind_warnings) txtlog(TXTLOG_WARNING, kTag, "%s", warning.c_str());
   workers_ = std::make_unique<WorkerPool>(settings_, *module_, *socket_, *guards_, challenges_);
   if (!workers_->Start(settings_.threads, &error)) return Fail(error);
   txtlog(TXTLOG_INFO, kTag, "started, RADIUS on UDP port %d, Threads = %d", settings_.port, settings_.threads);

@@ -75,6 +75,12 @@ bool ParseThreads(const std::string& text, DaemonSettings* settings) {
   return number.has_value();
 }
 
+bool ParseListenAddresses(const std::string& text, DaemonSettings* settings) {
+  auto addresses = tolmara::settings::ParseAddressList(text);
+  if (addresses) settings->listen_addresses = std::move(*addresses);
+  return addresses.has_value();
+}
+
 bool ParseCommandTimeout(const std::string& text, DaemonSettings* settings) {
   const auto seconds = NumberOf(SettingOf(tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout), text);
   if (seconds) settings->command_timeout = static_cast<int>(*seconds);
@@ -90,6 +96,7 @@ struct DaemonOnlySetting {
 };
 
 constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
+    {kRadius, keys::kListenAddresses, ParseListenAddresses},
     {kRadius, keys::kRequireMessageAuthenticator, ParseSignatureRule},
     {kRadius, keys::kLogLevel, ParseLogLevel},
     {kRadius, keys::kLogMaxSize, ParseLogMaxSize},
@@ -125,9 +132,8 @@ void ReadClients(const std::string& path, SettingsReading* reading) {
   }
   std::vector<AddressRange> ranges;
   for (const auto& [key, value] : section.entries) {
-    AddressRange range{};
-    if (ParseAddressRange(value, &range)) ranges.push_back(range);
-    else reading->warnings.push_back("Clients/" + key + " is \"" + value + "\", not an IPv4 address or range; left out");
+    if (const std::optional<AddressRange> range = AddressRange::Parse(value)) ranges.push_back(*range);
+    else reading->warnings.push_back(tolmara::settings::ClientEntryProblem(key, value));
   }
   if (ranges.empty()) reading->warnings.push_back("[Clients] lists no address: every request is dropped");
   reading->settings.clients = ClientList::Only(std::move(ranges));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/address_settings.h"
 #include "common/settings_keys.h"
 #include "common/settings_schema.h"
 #include "daemon/client_list.h"
@@ -26,6 +27,8 @@ inline int Default(const char* key) {
 // What ReadDaemonSettings made of the file; before, the settings table's defaults.
 struct DaemonSettings {
   int port = 0;
+  std::vector<IpAddress> listen_addresses =
+      *settings::ParseAddressList(settings::SettingOf(settings::kRadius, settings::radius::kListenAddresses).default_text);
   std::string shared_secret;
   AuthMethod auth_method = AuthMethod::kPap;
   bool enable_class = false;

@@ -5,7 +5,7 @@
 
 namespace tolmara::daemon {
 
-RequestKey MakeRequestKey(uint32_t address, uint16_t port, uint8_t identifier, std::string_view authenticator) {
+RequestKey MakeRequestKey(const IpAddress& address, uint16_t port, uint8_t identifier, std::string_view authenticator) {
   RequestKey key{address, port, identifier, {}};
   std::memcpy(key.authenticator.data(), authenticator.data(), key.authenticator.size());
   return key;
@@ -13,12 +13,12 @@ RequestKey MakeRequestKey(uint32_t address, uint16_t port, uint8_t identifier, s
 
 // Seeded per cache, so that nobody can choose keys that all land in one bucket.
 size_t DuplicateCache::Hash::operator()(const RequestKey& key) const {
-  char bytes[8 + 4 + 2 + 1 + 16];
+  char bytes[8 + 16 + 2 + 1 + 16];
   std::memcpy(bytes, &seed, 8);
-  std::memcpy(bytes + 8, &key.address, 4);
-  std::memcpy(bytes + 12, &key.port, 2);
-  bytes[14] = static_cast<char>(key.identifier);
-  std::memcpy(bytes + 15, key.authenticator.data(), 16);
+  std::memcpy(bytes + 8, key.address.bytes().data(), 16);
+  std::memcpy(bytes + 24, &key.port, 2);
+  bytes[26] = static_cast<char>(key.identifier);
+  std::memcpy(bytes + 27, key.authenticator.data(), 16);
   return std::hash<std::string_view>()(std::string_view(bytes, sizeof bytes));
 }
 

@@ -12,17 +12,19 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/ip_address.h"
+
 namespace tolmara::daemon {
 
 struct RequestKey {
-  uint32_t address;
+  IpAddress address;
   uint16_t port;
   uint8_t identifier;
   std::array<uint8_t, 16> authenticator;
   bool operator==(const RequestKey&) const = default;
 };
 
-RequestKey MakeRequestKey(uint32_t address, uint16_t port, uint8_t identifier, std::string_view authenticator);
+RequestKey MakeRequestKey(const IpAddress& address, uint16_t port, uint8_t identifier, std::string_view authenticator);
 
 class DuplicateCache {
  public:

@@ -37,6 +37,7 @@ inline constexpr uint8_t kNasIdentifier = 32;
 inline constexpr uint8_t kChapChallenge = 60;
 inline constexpr uint8_t kEapMessage = 79;
 inline constexpr uint8_t kMessageAuthenticator = 80;
+inline constexpr uint8_t kNasIpv6Address = 95;
 }  // namespace attribute
 
 inline constexpr size_t kHeaderSize = 20;

@@ -1,46 +1,53 @@
-// The UDP socket on which the daemon answers RADIUS, bound on all addresses and
-// shared by the workers.
+// The UDP sockets on which the daemon answers RADIUS, one per listening address,
+// shared by the workers. An answer leaves from the socket its request came in on.
 #pragma once
-#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/ip_address.h"
 #include "daemon/peer.h"
 
 namespace tolmara::daemon {
 
 class RadiusSocket {
  public:
-  // Binds UDP PORT on every IPv4 address, without address reuse, so that the
-  // console's port test fails while the daemon runs. Null with *error on failure.
-  static std::unique_ptr<RadiusSocket> Bind(int port, std::string* error);
+  // Binds UDP PORT on each of ADDRESSES (0.0.0.0 and :: for every address of
+  // their family), without address reuse, so that the console's port test fails
+  // while the daemon runs. Null with *error naming the address on failure. An
+  // IPv6 address on a host without IPv6 is left out with a line in *warnings,
+  // so long as another address is bound.
+  static std::unique_ptr<RadiusSocket> Bind(const std::vector<IpAddress>& addresses, int port,
+                                            std::vector<std::string>* warnings, std::string* error);
 
   // One worker's receiving end, reused from datagram to datagram.
   struct Inbox {
     std::string datagram;
-    sockaddr_in peer{};
+    sockaddr_storage from{};
+    size_t next = 0;  // the socket to look at first, in turn, so that a flood on one cannot starve another
   };
 
-  int fd() const { return fd_; }
-  // Answers one waiting datagram with what ANSWER(datagram, source address,
-  // source port) makes of it (nothing when empty), address and port in host
-  // byte order; false when none was waiting. One at a time, so that a worker
-  // looks at its stop flag between datagrams however fast they come.
+  const std::vector<int>& fds() const { return fds_; }
+  // Answers one waiting datagram with what ANSWER(datagram, peer) makes of it
+  // (nothing when empty); false when none was waiting. One at a time, so that a
+  // worker looks at its stop flag between datagrams however fast they come.
   template <typename Answer>
   bool AnswerOne(Inbox& inbox, Answer&& answer) {
-    if (!Receive(inbox)) return false;
-    const std::string response = answer(inbox.datagram, ntohl(inbox.peer.sin_addr.s_addr), ntohs(inbox.peer.sin_port));
-    if (!response.empty()) Send(response, inbox.peer);
+    Peer peer{};
+    if (!Receive(inbox, &peer)) return false;
+    const std::string response = answer(inbox.datagram, peer);
+    if (!response.empty()) SendTo(response, peer);
     return true;
   }
 
-  // Sends DATAGRAM to PEER, from any thread.
+  // Sends DATAGRAM to PEER through the socket it came in on, from any thread.
   void SendTo(const std::string& datagram, const Peer& peer);
 
-  // Frees the port at once while a late worker may still hold the descriptor:
-  // /dev/null takes the number over, so that worker meets an error rather than
+  // Frees the port at once while a late worker may still hold the descriptors:
+  // /dev/null takes the numbers over, so that worker meets an error rather than
   // whatever file would be opened under the same number next.
   void ReleasePort();
 
@@ -49,10 +56,10 @@ class RadiusSocket {
   RadiusSocket& operator=(const RadiusSocket&) = delete;
 
  private:
-  explicit RadiusSocket(int fd) : fd_(fd) {}
-  bool Receive(Inbox& inbox);
-  void Send(const std::string& datagram, const sockaddr_in& peer);
-  int fd_;
+  RadiusSocket() = default;
+  bool Receive(Inbox& inbox, Peer* peer);
+  std::vector<int> fds_;
+  std::vector<bool> v6_;  // per socket: an IPv6 one
 };
 
 }  // namespace tolmara::daemon

@@ -2,12 +2,12 @@
 
 namespace tolmara::daemon {
 
-void SignedClients::Remember(uint32_t address) {
+void SignedClients::Remember(const IpAddress& address) {
   std::lock_guard<std::mutex> hold(lock_);
   if (addresses_.size() < kCapacity) addresses_.insert(address);
 }
 
-bool SignedClients::Contains(uint32_t address) {
+bool SignedClients::Contains(const IpAddress& address) {
   std::lock_guard<std::mutex> hold(lock_);
   return addresses_.count(address) != 0;
 }

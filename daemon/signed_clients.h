@@ -3,9 +3,10 @@
 // several threads; holds at most CAPACITY addresses (only clients that know
 // the secret get in, so the list stays as long as the operator's client list).
 #pragma once
-#include <cstdint>
 #include <mutex>
 #include <unordered_set>
+
+#include "common/ip_address.h"
 
 namespace tolmara::daemon {
 
@@ -13,12 +14,12 @@ class SignedClients {
  public:
   static constexpr size_t kCapacity = 65536;
 
-  void Remember(uint32_t address);
-  bool Contains(uint32_t address);
+  void Remember(const IpAddress& address);
+  bool Contains(const IpAddress& address);
 
  private:
   std::mutex lock_;
-  std::unordered_set<uint32_t> addresses_;
+  std::unordered_set<IpAddress, IpAddressHash> addresses_;
 };
 
 }  // namespace tolmara::daemon

@@ -29,16 +29,10 @@ thread_local void* current_worker = nullptr;
 // socket, waking every one for each datagram costs more than the answer itself.
 class Waiter {
  public:
-  Waiter(int stop_fd, int socket_fd, int rerun_fd) : fd_(::epoll_create1(EPOLL_CLOEXEC)) {
-    for (const auto& [fd, flags] : {std::pair{stop_fd, 0u}, {socket_fd, unsigned{EPOLLEXCLUSIVE}}, {rerun_fd, 0u}}) {
-      epoll_event event{};
-      event.events = EPOLLIN | flags;
-      event.data.fd = fd;
-      if (fd_ >= 0 && ::epoll_ctl(fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-      }
-    }
+  Waiter(int stop_fd, const std::vector<int>& socket_fds, int rerun_fd) : fd_(::epoll_create1(EPOLL_CLOEXEC)) {
+    Add(stop_fd, 0);
+    for (int socket_fd : socket_fds) Add(socket_fd, EPOLLEXCLUSIVE);
+    Add(rerun_fd, 0);
   }
   ~Waiter() {
     if (fd_ >= 0) ::close(fd_);
@@ -46,11 +40,21 @@ class Waiter {
   bool ok() const { return fd_ >= 0; }
   // False on a failure other than an interruption.
   bool Wait() const {
-    epoll_event events[3];
-    return ::epoll_wait(fd_, events, 3, -1) >= 0 || errno == EINTR;
+    epoll_event events[4];
+    return ::epoll_wait(fd_, events, 4, -1) >= 0 || errno == EINTR;
   }
 
  private:
+  void Add(int fd, unsigned flags) {
+    epoll_event event{};
+    event.events = EPOLLIN | flags;
+    event.data.fd = fd;
+    if (fd_ >= 0 && ::epoll_ctl(fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
   int fd_;
 };
 
@@ -214,10 +218,8 @@ void WorkerPool::Work(Worker* self) {
   AccessHandler access(settings_, instance->module(), instance->handle(), guards_, challenges_, this,
                        library_.extensions());
   RadiusSocket::Inbox inbox;
-  const auto answer = [&access](const std::string& datagram, uint32_t address, uint16_t port) {
-    return access.Handle(datagram, Peer{address, port});
-  };
-  const Waiter waiter(stop_fd_, socket_.fd(), rerun_fd_);
+  const auto answer = [&access](const std::string& datagram, const Peer& peer) { return access.Handle(datagram, peer); };
+  const Waiter waiter(stop_fd_, socket_.fds(), rerun_fd_);
   if (!waiter.ok()) {
     txtlog(TXTLOG_ERR, kTag, "worker cannot wait for requests: %s", std::strerror(errno));
     return;

@@ -46,9 +46,7 @@ DaemonSettings MakeSettings(uint8_t choice) {
   settings.global_reply = "Enter the code";
   settings.require_message_authenticator =
       choice & 4 ? SignatureRule::kAuto : (choice & 8 ? SignatureRule::kAlways : SignatureRule::kNever);
-  AddressRange loopback{};
-  ParseAddressRange("127.0.0.0/8", &loopback);
-  if (choice & 16) settings.clients = ClientList::Only({loopback});
+  if (choice & 16) settings.clients = ClientList::Only({*AddressRange::Parse("127.0.0.0/8")});
   return settings;
 }
 
@@ -67,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RequestGuards guards(settings.clients);
   ChallengeStore challenges;
   AccessHandler handler(settings, kStubModule, nullptr, guards, challenges);
-  const Peer peer{choice & 32 ? 0x7F000001u : 0x0A000001u, 40000};
+  const Peer peer{IpAddress::FromV4(choice & 32 ? 0x7F000001u : 0x0A000001u), 40000};
 
   if (choice & 64) {
     if (const std::optional<ParsedPacket> parsed = ParseRadiusPacket(datagram)) {

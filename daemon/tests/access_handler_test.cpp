@@ -29,7 +29,7 @@ int StubAuth(mod_handle handle, const char* user, const char* password) {
   return StubLookup(handle, user, stored, sizeof stored) >= 0 && std::strcmp(stored, password) == 0 ? 0 : -1;
 }
 const char* StubError() { return "stub error"; }
-const Peer kPeer{0x7F000001, 40000};
+const Peer kPeer{IpAddress::FromV4(0x7F000001), 40000};
 const mod_desc kStubModule = {"stub", nullptr, StubLookup, StubAuth, StubLookup, StubLookup, StubLookup,
                               StubLookup, StubLookup, StubLookup, nullptr, StubError};
 
@@ -122,7 +122,7 @@ TEST_F(AccessHandlerTest, MessageAuthenticatorRules) {
   EXPECT_EQ(guards_.drops.Get(DropReason::kBadMessageAuthenticator), 3u);
 
   // auto: unsigned requests are fine until this client has signed one.
-  const Peer other{0x7F000002, 40000};
+  const Peer other{IpAddress::FromV4(0x7F000002), 40000};
   EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 5, {{attribute::kUserName, "alice"}, Password("alice-secret", 5)}, false)), kAccept);
   EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 6, {{attribute::kUserName, "alice"}, Password("alice-secret", 6)})), kAccept);
   EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 7, {{attribute::kUserName, "alice"}, Password("alice-secret", 7)}, false)), kDropped);
@@ -164,16 +164,16 @@ TEST_F(AccessHandlerTest, AChallengeIsSignedFirstLikeEveryAnswerAndItsStateMaySt
 }
 
 TEST_F(AccessHandlerTest, ClientsOutsideTheListAreDroppedAndCounted) {
-  AddressRange lab{};
-  ASSERT_TRUE(ParseAddressRange("10.0.0.0/8", &lab));
-  RequestGuards guards(ClientList::Only({lab}));
+  RequestGuards guards(ClientList::Only({*AddressRange::Parse("10.0.0.0/8"), *AddressRange::Parse("2001:db8::/32")}));
   AccessHandler handler(settings_, kStubModule, nullptr, guards, challenges_);
   const std::string request = Request(radius_code::kAccessRequest, 12, {{attribute::kUserName, "alice"}, Password("alice-secret", 12)});
   EXPECT_TRUE(handler.Handle(request, kPeer).empty());
-  EXPECT_TRUE(handler.Handle(request, Peer{0x0B000001, 1}).empty());
-  EXPECT_FALSE(handler.Handle(request, Peer{0x0A000001, 1}).empty());
-  EXPECT_EQ(guards.drops.Get(DropReason::kUnknownClient), 2u);
-  EXPECT_EQ(guards.drops.Summary(), "unknown client 2");
+  EXPECT_TRUE(handler.Handle(request, Peer{IpAddress::FromV4(0x0B000001), 1}).empty());
+  EXPECT_TRUE(handler.Handle(request, Peer{*IpAddress::Parse("2001:db9::1"), 1}).empty());
+  EXPECT_FALSE(handler.Handle(request, Peer{IpAddress::FromV4(0x0A000001), 1}).empty());
+  EXPECT_FALSE(handler.Handle(request, Peer{*IpAddress::Parse("2001:db8::1"), 1}).empty());
+  EXPECT_EQ(guards.drops.Get(DropReason::kUnknownClient), 3u);
+  EXPECT_EQ(guards.drops.Summary(), "unknown client 3");
 }
 
 TEST_F(AccessHandlerTest, ARetransmissionGetsTheSameAnswerWithoutTheModule) {
@@ -200,7 +200,7 @@ TEST_F(AccessHandlerTest, HandlersOnSeveralThreadsShareTheGuards) {
         const std::string answer = handler.Handle(
             Request(radius_code::kAccessRequest, id,
                     {{attribute::kUserName, "alice"}, Password(good ? "alice-secret" : "wrong", id)}, n % 3 == 0),
-            Peer{0x0A000000u + static_cast<uint32_t>(worker), static_cast<uint16_t>(1000 + n)});
+            Peer{IpAddress::FromV4(0x0A000000u + static_cast<uint32_t>(worker)), static_cast<uint16_t>(1000 + n)});
         if (!answer.empty() && answer[0] == (good ? kAccept : kReject)) ++right;
       }
     });

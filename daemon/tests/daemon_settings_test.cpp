@@ -74,10 +74,30 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   EXPECT_EQ(reading.settings.require_message_authenticator, SignatureRule::kAuto);
   EXPECT_EQ(reading.settings.log_level, 6);
   EXPECT_EQ(reading.settings.log_max_size, 104857600);
-  EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/RequireMessageAuthenticator = auto",
+  EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/ListenAddresses = 0.0.0.0, ::",
+                                                         "Radius/RequireMessageAuthenticator = auto",
                                                          "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600",
                                                          "Radius/Threads = 1", "AdoCfg/CommandTimeout = 3"}));
   EXPECT_EQ(reading.settings.command_timeout, 3);
+}
+
+TEST_F(DaemonSettingsTest, ListenAddressesAreIpAddressesOfEitherFamily) {
+  const std::string head = "Port = 1812\nShareSecret = A291E051F1342EA6499A\n";
+  const auto listened = [&](const std::string& line) {
+    std::string texts;
+    for (const IpAddress& address : Read(head + line + "\n").settings.listen_addresses) texts += address.ToString() + " ";
+    return texts;
+  };
+  EXPECT_EQ(listened(""), "0.0.0.0 :: ");
+  EXPECT_EQ(listened("ListenAddresses = 127.0.0.1,::1"), "127.0.0.1 ::1 ");
+  EXPECT_EQ(listened("ListenAddresses = 192.0.2.1  192.0.2.1, 2001:db8::7"), "192.0.2.1 2001:db8::7 ");
+  for (const char* bad : {"ListenAddresses = 127.0.0.1, localhost", "ListenAddresses = [::1]", "ListenAddresses = ,"}) {
+    const SettingsReading reading = Read(head + bad + "\n");
+    EXPECT_EQ(listened(bad), "0.0.0.0 :: ") << bad;
+    ASSERT_EQ(reading.warnings.size(), 1u) << bad;
+    EXPECT_NE(reading.warnings[0].find("not IP addresses separated by commas; taken as 0.0.0.0, ::"), std::string::npos)
+        << reading.warnings[0];
+  }
 }
 
 TEST_F(DaemonSettingsTest, DaemonOnlySettingsAreCheckedAgainstTheirTable) {
@@ -119,29 +139,31 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsAreCheckedAgainstTheirTable) {
 TEST_F(DaemonSettingsTest, ClientListTakesAddressesAndRanges) {
   const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n",
                                        "[Clients]\nlab = 10.1.0.0/16\nnas1 = 192.0.2.7\nodd = 172.16.5.9/12\n"
-                                       "bad = 300.1.1.1\nworse = 10.0.0.0/33\nname = nas.example\n[Other]\nx = 1.2.3.4\n");
+                                       "bad = 300.1.1.1\nworse = 10.0.0.0/33\nname = nas.example\nv6 = 2001:db8:1::/48\n"
+                                       "[Other]\nx = 1.2.3.4\n");
   const ClientList& clients = reading.settings.clients;
   EXPECT_TRUE(clients.restricted());
-  EXPECT_EQ(clients.size(), 3u);
+  EXPECT_EQ(clients.size(), 4u);
   const struct {
-    uint32_t address;
+    const char* address;
     bool listed;
-  } cases[] = {{0x0A010203, true},  {0x0A020203, false}, {0xC0000207, true}, {0xC0000208, false},
-               {0xAC1F0001, true},  {0xAC200001, false}, {0x01020304, false}, {0x7F000001, false}};
-  for (const auto& c : cases) EXPECT_EQ(clients.Contains(c.address), c.listed) << std::hex << c.address;
+  } cases[] = {{"10.1.2.3", true},       {"10.2.2.3", false},      {"192.0.2.7", true},   {"192.0.2.8", false},
+               {"172.31.0.1", true},     {"172.32.0.1", false},    {"1.2.3.4", false},    {"127.0.0.1", false},
+               {"2001:db8:1:ff::9", true}, {"2001:db8:2::1", false}, {"::ffff:10.1.0.9", true}};
+  for (const auto& c : cases) EXPECT_EQ(clients.Contains(*IpAddress::Parse(c.address)), c.listed) << c.address;
   EXPECT_EQ(reading.warnings.size(), 3u);
-  EXPECT_EQ(reading.warnings[0], "Clients/bad is \"300.1.1.1\", not an IPv4 address or range; left out");
+  EXPECT_EQ(reading.warnings[0], "Clients/bad is \"300.1.1.1\", not an IP address or range; left out");
 }
 
 TEST_F(DaemonSettingsTest, WithoutAClientListEveryoneIsAnsweredAndTheLogSaysSo) {
   const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n", "");
   EXPECT_FALSE(reading.settings.clients.restricted());
-  EXPECT_TRUE(reading.settings.clients.Contains(0x01020304));
+  EXPECT_TRUE(reading.settings.clients.Contains(*IpAddress::Parse("1.2.3.4")));
   EXPECT_EQ(reading.warnings, std::vector<std::string>{"no [Clients] section: requests from every address are answered"});
 
   const SettingsReading empty = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n", "[Clients]\n; none yet\n");
   EXPECT_TRUE(empty.settings.clients.restricted());
-  EXPECT_FALSE(empty.settings.clients.Contains(0x7F000001));
+  EXPECT_FALSE(empty.settings.clients.Contains(*IpAddress::Parse("127.0.0.1")));
   EXPECT_EQ(empty.warnings, std::vector<std::string>{"[Clients] lists no address: every request is dropped"});
 }
 

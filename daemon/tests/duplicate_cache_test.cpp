@@ -12,7 +12,7 @@ DuplicateCache::Clock::time_point fake_now{};
 DuplicateCache::Clock::time_point FakeNow() { return fake_now; }
 
 RequestKey Key(uint8_t identifier, uint16_t port = 1000) {
-  return MakeRequestKey(0x7F000001, port, identifier, "0123456789abcdef");
+  return MakeRequestKey(IpAddress::FromV4(0x7F000001), port, identifier, "0123456789abcdef");
 }
 
 TEST(DuplicateCacheTest, AnswersFor30SecondsThenForgets) {

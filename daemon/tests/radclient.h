@@ -11,12 +11,12 @@
 namespace tolmara::daemon {
 
 // What radclient -x printed for one request with ATTRIBUTES (its own syntax),
-// written to REQUEST_FILE first; one try, 2 s to answer.
+// written to REQUEST_FILE first; one try, 2 s to answer; HOST "::1" asks over IPv6.
 inline std::string Radclient(const std::string& request_file, int port, const std::string& attributes,
-                             const std::string& secret = "testing123") {
+                             const std::string& secret = "testing123", const std::string& host = "127.0.0.1") {
   if (std::system("command -v radclient >/dev/null") != 0) return "radclient missing";
   tolmara::testing::WriteFile(request_file, attributes + "\n");
-  const std::string command = "radclient -x -r 1 -t 2 -f '" + request_file + "' 127.0.0.1:" + std::to_string(port) +
+  const std::string command = "radclient -x -r 1 -t 2 -f '" + request_file + "' " + (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" + std::to_string(port) +
                               " auth " + secret + " 2>&1";
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -1,6 +1,8 @@
 // The staged daemon answering a real RADIUS client (radclient) on loopback.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "common/tolmara_names.h"
 #include "daemon/tests/radclient.h"
 #include "platform/named_event.h"
@@ -32,9 +34,15 @@ class RadiusClientTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return !platform::IsPortFree(port_); }, 5s)) << daemon_->Stderr();
   }
 
+  void StopDaemon() {
+    daemon_->Kill(SIGTERM);
+    ASSERT_EQ(daemon_->Wait(4s), 0);
+  }
+
   // What radclient printed for one request with ATTRIBUTES (its own syntax).
-  std::string Ask(const std::string& attributes, const std::string& secret = "testing123") {
-    return Radclient(install_.Path("request"), port_, attributes, secret);
+  std::string Ask(const std::string& attributes, const std::string& secret = "testing123",
+                  const std::string& host = "127.0.0.1") {
+    return Radclient(install_.Path("request"), port_, attributes, secret, host);
   }
 
   Installation install_;
@@ -78,6 +86,27 @@ TEST_F(RadiusClientTest, AClientWithAnotherSecretGetsNoValidAnswer) {
   const std::string output = Ask("User-Name=alice,User-Password=alice-secret,Message-Authenticator=0x00", "wrong");
   EXPECT_FALSE(Has(output, "Received Access-Accept")) << output;
   EXPECT_TRUE(daemon_->Running());
+}
+
+TEST_F(RadiusClientTest, AnswersOverIpv6AndTheClientListTakesIpv6Ranges) {
+  StartDaemon();
+  const std::string alice = "User-Name=alice,User-Password=alice-secret";
+  EXPECT_TRUE(Has(Ask(alice, "testing123", "::1"), "Received Access-Accept")) << "the default listens on ::";
+  EXPECT_TRUE(Has(Ask(alice), "Received Access-Accept")) << "and on 0.0.0.0";
+  StopDaemon();
+
+  const std::string settings = tolmara::testing::ReadFile(install_.Path("tolmara.ini"));
+  tolmara::testing::WriteFile(install_.Path("tolmara.ini"), settings + "[Clients]\nlocal6 = ::1/128\n");
+  StartDaemon();
+  EXPECT_TRUE(Has(Ask(alice, "testing123", "::1"), "Received Access-Accept"));
+  EXPECT_FALSE(Has(Ask(alice), "Received ")) << "127.0.0.1 is not listed";
+  StopDaemon();
+
+  Configure("[Radius]\n", "[Radius]\nListenAddresses = 127.0.0.1\n");
+  Configure("local6 = ::1/128", "local4 = 127.0.0.0/8");
+  StartDaemon();
+  EXPECT_TRUE(Has(Ask(alice), "Received Access-Accept"));
+  EXPECT_FALSE(Has(Ask(alice, "testing123", "::1"), "Received ")) << "not listening on IPv6";
 }
 
 }  // namespace
