@@ -1,65 +1,95 @@
 #include "common/settings_schema.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "common/address_settings.h"
+#include "common/control_ids.h"
 #include "common/settings_keys.h"
 
 namespace tolmara::settings {
 namespace {
 
+namespace control = tolmara::console::control;
+
 constexpr unsigned kConsoleAndDaemon = kConsoleReads | kDaemonReads;
 constexpr unsigned kConsoleAndModule = kConsoleReads | kModuleReads;
-constexpr unsigned kModuleAndDaemon = kModuleReads | kDaemonReads;
+constexpr unsigned kAllRead = kModuleReads | kDaemonReads | kConsoleReads;
 
 // The defaults are what the shipped tolmara.ini holds (its secret protects
 // "testing123"; the demo's SQLite table); a key it does not hold (the daemon's
 // own, the module's unused queries) takes its default when missing.
 constexpr SettingRow kRows[] = {
     // The console's keys, in the order a save writes them.
-    {kRadius, radius::kPort, "1812", Kind::kNumber, 1, 65535, "a port number from 1 to 65535", kConsoleAndDaemon},
-    {kRadius, radius::kShareSecret, "A291E051F1342EA6499A", Kind::kSecret, 0, 0, "the protected form of the secret", kConsoleAndDaemon},
-    {kRadius, radius::kAuthMethod, "pap", Kind::kChoice, 0, 0, "pap or chap", kConsoleAndDaemon},
-    {kAdoCfg, adocfg::kProvider, "SQLite3", Kind::kText, 0, 0, "an ODBC driver's name", kConsoleAndModule},
-    {kAdoCfg, adocfg::kConnectionString, "Database=users.db;NoCreat=1", Kind::kText, 0, 0, "the driver's connection string", kConsoleAndModule},
+    {kRadius, radius::kPort, "1812", Kind::kNumber, 1, 65535, "a port number from 1 to 65535", kConsoleAndDaemon,
+     nullptr, ConsolePage::kRadius, control::kRadiusPort},
+    {kRadius, radius::kShareSecret, "A291E051F1342EA6499A", Kind::kSecret, 0, 0, "the protected form of the secret",
+     kConsoleAndDaemon, nullptr, ConsolePage::kRadius, control::kRadiusSecret},
+    {kRadius, radius::kAuthMethod, "pap", Kind::kChoice, 0, 0, "pap or chap", kConsoleAndDaemon, "pap chap",
+     ConsolePage::kRadius, control::kRadiusAuthMethod},
+    {kAdoCfg, adocfg::kProvider, "SQLite3", Kind::kText, 0, 0, "an ODBC driver's name", kConsoleAndModule, nullptr,
+     ConsolePage::kDbConn, control::kDbProvider},
+    {kAdoCfg, adocfg::kConnectionString, "Database=users.db;NoCreat=1", Kind::kText, 0, 0,
+     "the driver's connection string", kConsoleAndModule, nullptr, ConsolePage::kDbConn, control::kDbConnectionString},
     // ADO's own default where the entry is missing; the console writes one always.
-    {kAdoCfg, adocfg::kConnectionTimeout, "15", Kind::kNumber, 0, 9999, "a number of seconds", kConsoleAndModule},
-    {kAdoCfg, adocfg::kCfgTemplate, "Other", Kind::kText, 0, 0, "a section of AdoCfgTemp.ini", kConsoleReads},
-    {kQueryPassSQL, query::kUserField, "username", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kQueryPassSQL, query::kPassField, "password", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kQueryPassSQL, query::kTableName, "users", Kind::kText, 0, 0, "a table name", kConsoleAndModule},
-    {kRadius, radius::kGlobalReply, "", Kind::kText, 0, 0, "a prompt", kConsoleAndDaemon},
-    {kRadius, radius::kEnableClass, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon},
-    {kRadius, radius::kEnableChallenge, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon},
-    {kQueryPassSQL, query::kClassField, "class", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kQueryPassSQL, query::kReplyField, "reply", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kQueryPassSQL, query::kChallengeField, "challenge", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kRadius, radius::kEnableMobile, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon},
-    {kRadius, radius::kEnableIPAddr, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon},
-    {kQueryPassSQL, query::kMobileField, "mobile", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kQueryPassSQL, query::kIPAddrField, "ipaddr", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
-    {kQueryPassSQL, query::kIPMaskField, "ipmask", Kind::kText, 0, 0, "a column name", kConsoleAndModule},
+    {kAdoCfg, adocfg::kConnectionTimeout, "15", Kind::kNumber, 0, 9999, "a number of seconds", kConsoleAndModule,
+     nullptr, ConsolePage::kDbConn, control::kDbTimeout},
+    {kAdoCfg, adocfg::kCfgTemplate, "Other", Kind::kText, 0, 0, "a section of AdoCfgTemp.ini", kConsoleReads, nullptr,
+     ConsolePage::kDbConn, control::kDbTemplate},
+    {kQueryPassSQL, query::kUserField, "username", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kSQLQuery, control::kSqlUserField},
+    {kQueryPassSQL, query::kPassField, "password", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kSQLQuery, control::kSqlPassField},
+    {kQueryPassSQL, query::kTableName, "users", Kind::kText, 0, 0, "a table name", kConsoleAndModule, nullptr,
+     ConsolePage::kSQLQuery, control::kSqlTableName},
+    {kRadius, radius::kGlobalReply, "", Kind::kText, 0, 0, "a prompt", kConsoleAndDaemon, nullptr,
+     ConsolePage::kRadiusClass, control::kGlobalReply},
+    {kRadius, radius::kEnableClass, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon, nullptr,
+     ConsolePage::kRadiusClass, control::kClassEnable},
+    {kRadius, radius::kEnableChallenge, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon, nullptr,
+     ConsolePage::kRadiusClass, control::kChallengeEnable},
+    {kQueryPassSQL, query::kClassField, "class", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kRadiusClass, control::kClassField},
+    {kQueryPassSQL, query::kReplyField, "reply", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kRadiusClass, control::kChallengePromptField},
+    {kQueryPassSQL, query::kChallengeField, "challenge", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kRadiusClass, control::kChallengeField},
+    {kRadius, radius::kEnableMobile, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon, nullptr,
+     ConsolePage::kMobileAndIP, control::kMobileEnable},
+    {kRadius, radius::kEnableIPAddr, "0", Kind::kSwitch, 0, 1, "0 or 1", kConsoleAndDaemon, nullptr,
+     ConsolePage::kMobileAndIP, control::kIPEnable},
+    {kQueryPassSQL, query::kMobileField, "mobile", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kMobileAndIP, control::kMobileField},
+    {kQueryPassSQL, query::kIPAddrField, "ipaddr", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kMobileAndIP, control::kIPAddrField},
+    {kQueryPassSQL, query::kIPMaskField, "ipmask", Kind::kText, 0, 0, "a column name", kConsoleAndModule, nullptr,
+     ConsolePage::kMobileAndIP, control::kIPMaskField},
     // Read and logged by the module; nothing uses them.
     {kQueryPassSQL, query::kCustomQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
     {kQueryPassSQL, query::kDefaultQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
-    // The daemon's own.
+    // The daemon's own, on the console's page of advanced settings.
     // Every address of both families; IPv4 and IPv6 have sockets of their own.
     {kRadius, radius::kListenAddresses, "0.0.0.0, ::", Kind::kAddressList, 0, 0, "IP addresses separated by commas",
-     kDaemonReads},
-    {kRadius, radius::kRequireMessageAuthenticator, "auto", Kind::kChoice, 0, 0, "auto, yes or no", kDaemonReads},
-    {kRadius, radius::kLogLevel, "6", Kind::kNumber, 0, 7, "a level from 0 to 7 or its name", kDaemonReads},
+     kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kListenAddresses},
+    {kRadius, radius::kRequireMessageAuthenticator, "auto", Kind::kChoice, 0, 0, "auto, yes or no", kConsoleAndDaemon,
+     "auto yes no", ConsolePage::kAdvanced, control::kRequireMessageAuthenticator},
+    {kRadius, radius::kLogLevel, "6", Kind::kNumber, 0, 7, "a level from 0 to 7 or its name", kConsoleAndDaemon,
+     "EMERG ALERT CRIT ERR WARNING NOTICE INFO DEBUG", ConsolePage::kAdvanced, control::kLogLevel},
     {kRadius, radius::kLogMaxSize, "104857600", Kind::kNumber, 0, 2147483647, "a byte count from 0 to 2147483647",
-     kDaemonReads},
+     kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kLogMaxSize},
     // One worker, by measurement: bench/radius_threads.sh found more workers slower on
     // SQLite and on a MariaDB server sharing the machine. A worker held in the database
     // is replaced after 250 ms whatever the count; a network database far away wants more.
-    {kRadius, radius::kThreads, "1", Kind::kNumber, 1, 256, "a number from 1 to 256 or cores", kDaemonReads},
+    {kRadius, radius::kThreads, "1", Kind::kNumber, 1, 256, "a number from 1 to 256 or cores", kConsoleAndDaemon,
+     "cores", ConsolePage::kAdvanced, control::kThreads},
     // Well below the 30 s for which the daemon remembers a request it has not answered yet.
-    {kAdoCfg, adocfg::kCommandTimeout, "3", Kind::kNumber, 1, 20, "a number of seconds from 1 to 20",
-     kModuleAndDaemon},
-    {kAdoCfg, adocfg::kStandbyConnectionString, "", Kind::kText, 0, 0, "the standby's connection string",
-     kModuleAndDaemon},
+    {kAdoCfg, adocfg::kCommandTimeout, "3", Kind::kNumber, 1, 20, "a number of seconds from 1 to 20", kAllRead, nullptr,
+     ConsolePage::kAdvanced, control::kCommandTimeout},
+    {kAdoCfg, adocfg::kStandbyConnectionString, "", Kind::kText, 0, 0, "the standby's connection string", kAllRead,
+     nullptr, ConsolePage::kAdvanced, control::kStandbyConnectionString},
 };
 
 }  // namespace
@@ -92,5 +122,41 @@ std::optional<long> NumberOf(const SettingRow& row, std::string_view text) {
 }
 
 long DefaultNumberOf(const SettingRow& row) { return NumberOf(row, row.default_text).value_or(row.min); }
+
+std::optional<int> WordIndexOf(const SettingRow& row, std::string_view text) {
+  if (row.words == nullptr || text.empty()) return std::nullopt;
+  const std::string_view words = row.words;
+  int index = 0;
+  for (size_t at = 0; at < words.size(); ++index) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    const std::string_view word = words.substr(at, end - at);
+    if (word.size() == text.size() && std::equal(word.begin(), word.end(), text.begin(),
+                                                 [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
+      return index;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::string Refusal(const SettingRow& row, std::string_view text) {
+  return std::string(row.section) + "/" + row.key + " is \"" + std::string(text) + "\", not " + row.expected;
+}
+
+bool Accepts(const SettingRow& row, std::string_view text) {
+  switch (row.kind) {
+    case Kind::kNumber:
+      return NumberOf(row, text).has_value() || WordIndexOf(row, text).has_value();
+    case Kind::kSwitch:
+      return text == "0" || text == "1";
+    case Kind::kChoice:
+      return WordIndexOf(row, text).has_value();
+    case Kind::kAddressList:
+      return ParseAddressList(text).has_value();
+    case Kind::kText:
+    case Kind::kSecret:
+      break;
+  }
+  return true;
+}
 
 }  // namespace tolmara::settings

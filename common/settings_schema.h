@@ -1,8 +1,10 @@
 // Every setting of tolmara.ini in one table: where it stands, its default, what a
-// good value is, and which programs read it. The readers take their defaults and
-// the words of their checks from here; a new setting is a row plus its users.
+// good value is, which programs read it and where the console shows it. The
+// readers take their defaults and their checks from here; a new setting is a row
+// plus its users.
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tolmara::settings {
@@ -14,12 +16,15 @@ enum Reader : unsigned {
   kConsoleReads = 4,  // the console, through its INI document
 };
 
+// The console's pages, in tab order; kNone for a setting it does not show.
+enum class ConsolePage { kNone, kRunningState, kRadius, kDbConn, kSQLQuery, kRadiusClass, kMobileAndIP, kAdvanced };
+
 enum class Kind {
-  kText,     // any text
-  kNumber,   // a whole number from min to max
-  kSwitch,   // "0" or "1"
-  kChoice,   // one of the texts the check names
-  kSecret,   // the protected shared secret
+  kText,         // any text
+  kNumber,       // a whole number from min to max, or one of the words
+  kSwitch,       // "0" or "1"
+  kChoice,       // one of the words
+  kSecret,       // the protected shared secret
   kAddressList,  // IP addresses separated by commas or spaces
 };
 
@@ -32,6 +37,9 @@ struct SettingRow {
   long max;
   const char* expected;  // what a good value is, in the words of a warning
   unsigned readers;
+  const char* words = nullptr;  // the words a value may also be, space-separated, in any case
+  ConsolePage page = ConsolePage::kNone;
+  int control = 0;  // the control that shows it on its page
 };
 
 // The rows, the console's 21 keys first in the order it writes them.
@@ -51,5 +59,12 @@ const SettingRow& SettingOf(std::string_view section, std::string_view key);
 std::optional<long> NumberOf(const SettingRow& row, std::string_view text);
 // ROW's default as a number.
 long DefaultNumberOf(const SettingRow& row);
+// The index among ROW's words of TEXT, in any case; nothing when it is none.
+std::optional<int> WordIndexOf(const SettingRow& row, std::string_view text);
+// Whether TEXT is a good value of ROW, as the program that reads it checks it.
+bool Accepts(const SettingRow& row, std::string_view text);
+// What is wrong with TEXT as a value of ROW: "Radius/Threads is "x", not a number
+// from 1 to 256 or cores", in the daemon's words.
+std::string Refusal(const SettingRow& row, std::string_view text);
 
 }  // namespace tolmara::settings

@@ -54,6 +54,17 @@ inline constexpr char kConnectionTestSucceeded[] = "测试连接成功";
 // The busy indicator while a test waits for the database.
 inline constexpr char kTestingConnection[] = "正在测试连接，请稍候...";
 
+// 高级设置 and its client list.
+inline constexpr char kAdvancedCaption[] = "高级设置";
+inline constexpr char kClientNameEmpty[] = "客户端名称不能为空！";
+inline constexpr char kClientNameBad[] = "客户端名称最多64个字符，不能以空格开头或结尾，不能包含 = ; # [ ] 或控制字符！";
+inline constexpr char kClientNameTaken[] = "已有同名的客户端，请换一个名称！";
+inline constexpr char kClientsEveryone[] = "未设置客户端列表：回答所有地址的请求。";
+inline constexpr char kClientsNobody[] = "客户端列表为空：所有请求都会被丢弃。";
+inline constexpr char kClientsListed[] = "只回答列表中的地址和网段。";
+inline constexpr char kClientDialogAdd[] = "添加客户端";
+inline constexpr char kClientDialogEdit[] = "编辑客户端";
+
 // A text longer than its field allows; %d is the limit.
 inline constexpr char kTextTooLong[] = "输入的内容不能超过%d个字符。";
 

@@ -146,6 +146,35 @@ bool CIniDocument::SetString(const std::string& section, const std::string& key,
   return true;
 }
 
+std::vector<std::pair<std::string, std::string>> CIniDocument::SectionEntries(const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> found;
+  const int section_index = FindSection(section);
+  if (section_index < 0) return found;
+  for (const CIniEntry& entry : sections_[section_index].entries)
+    if (!entry.raw) found.emplace_back(entry.key, entry.value);
+  return found;
+}
+
+void CIniDocument::SetSectionEntries(const std::string& section,
+                                     const std::vector<std::pair<std::string, std::string>>& entries) {
+  int section_index = FindSection(section);
+  if (section_index < 0) {
+    sections_.push_back({section, {}});
+    section_index = static_cast<int>(sections_.size()) - 1;
+  }
+  std::vector<CIniEntry>& old = sections_[section_index].entries;
+  // Where the new entries go: at the first old one, else after the last line that is not blank.
+  size_t at = 0;
+  while (at < old.size() && old[at].raw) ++at;
+  if (at == old.size())
+    while (at > 0 && Trimmed(old[at - 1].key).empty()) --at;
+  std::vector<CIniEntry> merged(old.begin(), old.begin() + static_cast<long>(at));
+  for (const auto& [key, value] : entries) merged.push_back({key, value, false});
+  for (size_t n = at; n < old.size(); ++n)
+    if (old[n].raw) merged.push_back(old[n]);
+  old = std::move(merged);
+}
+
 bool CIniDocument::SetInt(const std::string& section, const std::string& key, uint32_t value, bool create) {
   return SetString(section, key, std::to_string(value), create);
 }

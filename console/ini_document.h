@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolmara::console {
@@ -60,6 +61,12 @@ class CIniDocument {
   uint32_t GetInt(const std::string& section, const std::string& key) const;
   bool SetString(const std::string& section, const std::string& key, const std::string& value, bool create);
   bool SetInt(const std::string& section, const std::string& key, uint32_t value, bool create);
+
+  // The key entries of SECTION in file order; empty when it has none or is missing.
+  std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& section) const;
+  // Makes ENTRIES the key entries of SECTION, creating it when missing. The lines
+  // kept verbatim stay, the entries standing where the first of the old ones stood.
+  void SetSectionEntries(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
 
   const std::vector<CIniSection>& sections() const { return sections_; }
 

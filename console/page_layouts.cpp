@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "console/client_list_rules.h"
 #include "console/console_texts.h"
 
 namespace tolmara::console {
@@ -119,6 +120,41 @@ std::vector<PageLayout> MakePages() {
                     {control::kMobileField, E::kText, TEXT(mobile_and_ip.mobile_field)}},
                    {{control::kMobileEnable, {control::kMobileField}}, {control::kIPEnable, {control::kIPAddrField, control::kIPMaskField}}},
                    {}});
+  // The daemon's own settings; the client list is exchanged by its page.
+  pages.push_back({Page::kAdvanced, 139, texts::kAdvancedCaption,
+                   {
+                       {K::kLabel, kNoId, 7, 5, 44, 8, "监听地址："},
+                       {K::kEdit, control::kListenAddresses, 52, 3, 143, 12, "", 255},
+                       {K::kLabel, kNoId, 7, 18, 150, 8, "客户端（名称 = 地址或网段）："},
+                       {K::kList, control::kClientList, 7, 27, 143, 35, ""},
+                       {K::kButton, control::kClientAdd, 155, 27, 40, 11, "添加..."},
+                       {K::kButton, control::kClientEdit, 155, 39, 40, 11, "编辑..."},
+                       {K::kButton, control::kClientRemove, 155, 51, 40, 11, "删除"},
+                       {K::kLabel, control::kClientListNote, 7, 64, 188, 8, ""},
+                       {K::kLabel, kNoId, 7, 76, 50, 8, "工作线程数："},
+                       {K::kEdit, control::kThreads, 58, 74, 40, 12, "", 5},
+                       {K::kLabel, kNoId, 103, 76, 40, 8, "日志级别："},
+                       {K::kCombo, control::kLogLevel, 144, 74, 51, 80, "", 0, kStylePlain,
+                        {"EMERG", "ALERT", "CRIT", "ERR", "WARNING", "NOTICE", "INFO", "DEBUG"}},
+                       {K::kLabel, kNoId, 7, 90, 50, 8, "日志大小上限："},
+                       {K::kEdit, control::kLogMaxSize, 58, 88, 40, 12, "", 10, kStyleDigits},
+                       {K::kLabel, kNoId, 103, 90, 40, 8, "消息认证码："},
+                       {K::kCombo, control::kRequireMessageAuthenticator, 144, 88, 51, 40, "", 0, kStylePlain,
+                        {"auto", "yes", "no"}},
+                       {K::kLabel, kNoId, 7, 104, 50, 8, "查询时限(秒)："},
+                       {K::kEdit, control::kCommandTimeout, 58, 102, 40, 12, "", 2, kStyleDigits},
+                       {K::kLabel, kNoId, 103, 104, 40, 8, "备用连接："},
+                       {K::kEdit, control::kStandbyConnectionString, 144, 102, 51, 12, "", 1023},
+                   },
+                   {{control::kListenAddresses, E::kText, TEXT(advanced.listen_addresses)},
+                    {control::kThreads, E::kText, TEXT(advanced.threads)},
+                    {control::kLogLevel, E::kIndex, NUMBER(advanced.log_level)},
+                    {control::kLogMaxSize, E::kText, TEXT(advanced.log_max_size)},
+                    {control::kRequireMessageAuthenticator, E::kIndex, NUMBER(advanced.require_message_authenticator)},
+                    {control::kCommandTimeout, E::kText, TEXT(advanced.command_timeout)},
+                    {control::kStandbyConnectionString, E::kText, TEXT(advanced.standby_connection_string)}},
+                   {},
+                   {control::kListenAddresses, control::kThreads, control::kStandbyConnectionString}});
   return pages;
 }
 
@@ -136,6 +172,16 @@ const PageLayout& LayoutOf(Page page) {
   for (const PageLayout& layout : SheetPages())
     if (layout.page == page) return layout;
   throw std::logic_error("no layout for a page");
+}
+
+const std::vector<ControlSpec>& ClientDialogControls() {
+  static const std::vector<ControlSpec> controls = {
+      {ControlKind::kLabel, kNoId, 7, 9, 40, 8, "名称："},
+      {ControlKind::kEdit, control::kClientName, 48, 7, 125, 12, "", kClientNameLimit},
+      {ControlKind::kLabel, kNoId, 7, 27, 40, 8, "地址或网段："},
+      {ControlKind::kEdit, control::kClientAddress, 48, 25, 125, 12, "", kClientAddressLimit},
+  };
+  return controls;
 }
 
 const ControlSpec& WaitTextControl() {

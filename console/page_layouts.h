@@ -1,4 +1,4 @@
-// The dialog templates of the sheet's six pages and the wait dialog as data:
+// The dialog templates of the sheet's seven pages and the wait dialog as data:
 // every control with its id, dialog-unit rectangle, text, limit and style, and
 // how each page exchanges its controls with its values.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace tolmara::console {
 
-enum class ControlKind { kLabel, kGroup, kEdit, kCombo, kCheck, kButton };
+enum class ControlKind { kLabel, kGroup, kEdit, kCombo, kCheck, kButton, kList };
 
 enum ControlStyle : unsigned { kStylePlain = 0, kStyleDigits = 1, kStylePassword = 2 };
 
@@ -59,7 +59,7 @@ struct PageLayout {
 inline constexpr int kPageWidth = 202;
 inline constexpr int kPageHeight = 114;
 
-// The six pages in tab order.
+// The seven pages in tab order.
 const std::vector<PageLayout>& SheetPages();
 const PageLayout& LayoutOf(Page page);
 
@@ -68,5 +68,10 @@ inline constexpr int kWaitDialogId = 134;
 inline constexpr int kWaitWidth = 151;
 inline constexpr int kWaitHeight = 28;
 const ControlSpec& WaitTextControl();
+
+// The dialog in which a client of the advanced page is added or edited.
+inline constexpr int kClientDialogWidth = 180;
+inline constexpr int kClientDialogHeight = 66;
+const std::vector<ControlSpec>& ClientDialogControls();
 
 }  // namespace tolmara::console

@@ -19,6 +19,10 @@ enum class Form {
   kSwitch,      // a check box, stored as a number
   kSecret,      // the shared secret and its confirmation, stored protected
   kAuthMethod,  // a combo-box index, stored as "pap" or "chap"
+  // The daemon's own, written only when changed, so that a file without them
+  // keeps taking the defaults, and checked as the daemon checks them:
+  kDaemonText,   // a text as it stands
+  kDaemonIndex,  // a combo-box index: the number itself, or the word at that place
 };
 
 struct KeyRow {
@@ -55,6 +59,15 @@ const KeyRow kKeyRows[] = {
     {keys::kQueryPassSQL, keys::query::kMobileField, Form::kText, TEXT(mobile_and_ip.mobile_field)},
     {keys::kQueryPassSQL, keys::query::kIPAddrField, Form::kText, TEXT(mobile_and_ip.ipaddr_field)},
     {keys::kQueryPassSQL, keys::query::kIPMaskField, Form::kText, TEXT(mobile_and_ip.ipmask_field)},
+    {keys::kRadius, keys::radius::kListenAddresses, Form::kDaemonText, TEXT(advanced.listen_addresses)},
+    {keys::kRadius, keys::radius::kRequireMessageAuthenticator, Form::kDaemonIndex,
+     NUMBER(advanced.require_message_authenticator)},
+    {keys::kRadius, keys::radius::kLogLevel, Form::kDaemonIndex, NUMBER(advanced.log_level)},
+    {keys::kRadius, keys::radius::kLogMaxSize, Form::kDaemonText, TEXT(advanced.log_max_size)},
+    {keys::kRadius, keys::radius::kThreads, Form::kDaemonText, TEXT(advanced.threads)},
+    {keys::kAdoCfg, keys::adocfg::kCommandTimeout, Form::kDaemonText, TEXT(advanced.command_timeout)},
+    {keys::kAdoCfg, keys::adocfg::kStandbyConnectionString, Form::kDaemonText,
+     TEXT(advanced.standby_connection_string)},
 };
 
 #undef TEXT
@@ -73,8 +86,9 @@ const Check kChecks[] = {
     {[](const SettingsPages& p) { return AllDigits(p.radius.port_text); }, texts::kPortFormat, Page::kRadius,
      control::kRadiusPort},
     {[](const SettingsPages& p) {
-       const uint32_t port = LeadingUnsigned(p.radius.port_text);
-       return port >= 1 && port <= 65535;
+       const settings::SettingRow& row = settings::SettingOf(settings::kRadius, settings::radius::kPort);
+       const long port = LeadingUnsigned(p.radius.port_text);
+       return port >= row.min && port <= row.max;
      },
      texts::kPortRange, Page::kRadius, control::kRadiusPort},
     {[](const SettingsPages& p) { return p.radius.secret == p.radius.confirm; }, texts::kSecretMismatch, Page::kRadius,
@@ -98,29 +112,72 @@ int AuthIndexOnLoad(const std::string& stored) {
 
 const char* AuthMethodText(int index) { return index == 1 ? "chap" : "pap"; }
 
+const settings::SettingRow& RowOf(const KeyRow& row) { return settings::SettingOf(row.section, row.key); }
+
+// The index a stored TEXT stands for: its number, or its place among the words;
+// the default's for anything else, which the daemon also takes instead.
+int IndexOf(const settings::SettingRow& row, const std::string& text) {
+  if (const auto number = settings::NumberOf(row, text)) return static_cast<int>(*number);
+  if (const auto word = settings::WordIndexOf(row, text)) return *word;
+  return IndexOf(row, row.default_text);
+}
+
+std::string IndexText(const settings::SettingRow& row, int index) {
+  if (row.kind == settings::Kind::kNumber) return std::to_string(index);
+  std::string words = row.words;
+  for (int n = 0; n < index; ++n) words.erase(0, words.find(' ') + 1);
+  return words.substr(0, words.find(' '));
+}
+
+std::vector<std::pair<std::string, std::string>> EntriesOf(const std::vector<ClientEntry>& clients) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const ClientEntry& client : clients) entries.emplace_back(client.name, client.address);
+  return entries;
+}
+
+bool IsDaemonOwn(Form form) { return form == Form::kDaemonText || form == Form::kDaemonIndex; }
+
+// What the file says of ROW. A missing key of the daemon's own is the table's
+// default, as the daemon takes it; one of the 21 reads as empty, so that the file
+// counts as changed until a save writes it.
+std::string Stored(const CIniDocument& document, const KeyRow& row) {
+  if (IsDaemonOwn(row.form) && document.FindKey(document.FindSection(row.section), row.key) < 0)
+    return RowOf(row).default_text;
+  return document.GetString(row.section, row.key);
+}
+
 }  // namespace
 
 void SettingsKeys::LoadSettings() {
   for (const KeyRow& row : kKeyRows) {
+    const std::string stored = Stored(document_, row);
     switch (row.form) {
       case Form::kText:
-        row.text(pages_) = document_.GetString(row.section, row.key);
+      case Form::kDaemonText:
+        row.text(pages_) = stored;
         break;
       case Form::kNumberText:
-        row.text(pages_) = std::to_string(document_.GetInt(row.section, row.key));
+        row.text(pages_) = std::to_string(LeadingUnsigned(stored));
         break;
       case Form::kSwitch:
-        row.number(pages_) = static_cast<int>(document_.GetInt(row.section, row.key));
+        row.number(pages_) = static_cast<int>(LeadingUnsigned(stored));
         break;
       case Form::kSecret:
-        pages_.radius.secret = UnprotectSecret(document_.GetString(row.section, row.key));
+        pages_.radius.secret = UnprotectSecret(stored);
         pages_.radius.confirm = pages_.radius.secret;
         break;
       case Form::kAuthMethod:
-        row.number(pages_) = AuthIndexOnLoad(document_.GetString(row.section, row.key));
+        row.number(pages_) = AuthIndexOnLoad(stored);
+        break;
+      case Form::kDaemonIndex:
+        row.number(pages_) = IndexOf(RowOf(row), stored);
         break;
     }
   }
+  pages_.advanced.clients.clear();
+  for (const auto& [name, address] : document_.SectionEntries(settings::kClients))
+    pages_.advanced.clients.push_back({name, address});
+  pages_.advanced.clients_section = document_.FindSection(settings::kClients) >= 0;
 }
 
 bool SettingsKeys::IsSettingsModified() {
@@ -128,9 +185,15 @@ bool SettingsKeys::IsSettingsModified() {
   return SettingsDifferFromFile();
 }
 
+bool SettingsKeys::ClientsDifferFromFile() const {
+  if (pages_.advanced.clients_section != (document_.FindSection(settings::kClients) >= 0)) return true;
+  return EntriesOf(pages_.advanced.clients) != document_.SectionEntries(settings::kClients);
+}
+
 bool SettingsKeys::SettingsDifferFromFile() {
+  if (ClientsDifferFromFile()) return true;
   for (const KeyRow& row : kKeyRows) {
-    const std::string stored = document_.GetString(row.section, row.key);
+    const std::string stored = Stored(document_, row);
     bool differs = false;
     switch (row.form) {
       case Form::kText:
@@ -150,6 +213,12 @@ bool SettingsKeys::SettingsDifferFromFile() {
         // stored "CHAP" or "mschap" is rewritten rather than shown and never saved.
         differs = stored != AuthMethodText(row.number(pages_));
         break;
+      case Form::kDaemonText:
+        differs = row.text(pages_) != stored;
+        break;
+      case Form::kDaemonIndex:
+        differs = row.number(pages_) != IndexOf(RowOf(row), stored);
+        break;
     }
     if (differs) return true;
   }
@@ -166,10 +235,18 @@ bool SettingsKeys::ValuesPassChecks() {
     }
     return false;
   }
+  for (const KeyRow& row : kKeyRows) {
+    if (row.form != Form::kDaemonText || settings::Accepts(RowOf(row), row.text(pages_))) continue;
+    boxes_.Show(settings::Refusal(RowOf(row), row.text(pages_)), "", Buttons::kOk);
+    sheet_.ActivatePage(RowOf(row).page);
+    sheet_.FocusControl(RowOf(row).control);
+    return false;
+  }
   return true;
 }
 
 void SettingsKeys::WriteKeys() {
+  if (ClientsDifferFromFile()) document_.SetSectionEntries(settings::kClients, EntriesOf(pages_.advanced.clients));
   for (const KeyRow& row : kKeyRows) {
     switch (row.form) {
       case Form::kText:
@@ -186,6 +263,13 @@ void SettingsKeys::WriteKeys() {
         break;
       case Form::kAuthMethod:
         document_.SetString(row.section, row.key, AuthMethodText(row.number(pages_)), true);
+        break;
+      case Form::kDaemonText:
+        if (row.text(pages_) != Stored(document_, row)) document_.SetString(row.section, row.key, row.text(pages_), true);
+        break;
+      case Form::kDaemonIndex:
+        if (row.number(pages_) != IndexOf(RowOf(row), Stored(document_, row)))
+          document_.SetString(row.section, row.key, IndexText(RowOf(row), row.number(pages_)), true);
         break;
     }
   }

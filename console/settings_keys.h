@@ -1,4 +1,5 @@
-// The 21 keys of tolmara.ini between the settings document and the pages: load
+// The keys of tolmara.ini between the settings document and the pages (the 21 of
+// the six pages, the daemon's own on the seventh and the [Clients] list): load
 // them, tell whether anything changed, check and save them, offer the restart.
 #pragma once
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace tolmara::console {
 
-// The section and key of each of the 21 keys, in the order a save writes them.
+// The section and key of each key, in the order a save writes them, [Clients] aside.
 std::vector<std::pair<std::string, std::string>> ConsoleSettingKeys();
 
 class SettingsKeys {
@@ -29,6 +30,7 @@ class SettingsKeys {
   bool ApplySettings();
 
  private:
+  bool ClientsDifferFromFile() const;
   bool ValuesPassChecks();
   void WriteKeys();
 

@@ -1,12 +1,14 @@
 // What each page of the sheet holds, as plain values the Qt pages bind to.
 #pragma once
 #include <string>
+#include <vector>
 
-#include "console/control_ids.h"
+#include "common/control_ids.h"
+#include "common/settings_schema.h"
 
 namespace tolmara::console {
 
-enum class Page { kRunningState, kRadius, kRadiusClass, kMobileAndIP, kDbConn, kSQLQuery };
+using Page = settings::ConsolePage;
 
 struct RunningStatePageValues {
   int autostart = 0;
@@ -49,6 +51,27 @@ struct MobileAndIPPageValues {  // CMobileAndIPPage
   std::string ipmask_field;
 };
 
+// One entry of [Clients]: the operator's name for a client and its address or range.
+struct ClientEntry {
+  std::string name;
+  std::string address;
+  bool operator==(const ClientEntry&) const = default;
+};
+
+// 高级设置: the settings only the daemon reads. Texts as the operator wrote them;
+// the two lists are indexes among their setting's words.
+struct AdvancedPageValues {
+  std::string listen_addresses;
+  std::vector<ClientEntry> clients;
+  bool clients_section = false;  // the file has [Clients]: without it every address is answered
+  std::string threads;
+  int log_level = 0;
+  std::string log_max_size;
+  int require_message_authenticator = 0;
+  std::string command_timeout;
+  std::string standby_connection_string;
+};
+
 struct SettingsPages {
   RunningStatePageValues running;
   RadiusPageValues radius;
@@ -56,6 +79,7 @@ struct SettingsPages {
   SqlQueryPageValues sql_query;
   RadiusClassPageValues radius_class;
   MobileAndIPPageValues mobile_and_ip;
+  AdvancedPageValues advanced;
 };
 
 // What the rules need of the sheet: bring a page forward and focus a control on it.

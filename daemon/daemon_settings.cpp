@@ -33,14 +33,16 @@ bool ParsePort(const std::string& text, int* port) {
   return number.has_value();
 }
 
-// A level is its number 0..7 or its name in the log ("info", "DEBUG").
+using tolmara::settings::WordIndexOf;
+
+// A level is its number 0..7 or its name in the log ("info", "DEBUG"), whose
+// place among the row's words is its number.
 bool ParseLogLevel(const std::string& text, DaemonSettings* settings) {
-  if (const auto number = NumberOf(SettingOf(kRadius, keys::kLogLevel), text))
-    return settings->log_level = static_cast<int>(*number), true;
-  const int named = txtlog_str_level(text.c_str());
-  if (named == 0 && ::strcasecmp(text.c_str(), "EMERG") != 0) return false;
-  settings->log_level = named;
-  return true;
+  const tolmara::settings::SettingRow& row = SettingOf(kRadius, keys::kLogLevel);
+  if (const auto number = NumberOf(row, text)) return settings->log_level = static_cast<int>(*number), true;
+  const std::optional<int> named = WordIndexOf(row, text);
+  if (named) settings->log_level = *named;
+  return named.has_value();
 }
 
 // Bytes; 0 lets the day's file grow without limit.
@@ -50,14 +52,12 @@ bool ParseLogMaxSize(const std::string& text, DaemonSettings* settings) {
   return number.has_value();
 }
 
+// The rules in the order of the row's words: auto, yes, no.
 bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
-  const struct {
-    const char* text;
-    SignatureRule rule;
-  } choices[] = {{"auto", SignatureRule::kAuto}, {"yes", SignatureRule::kAlways}, {"no", SignatureRule::kNever}};
-  for (const auto& choice : choices)
-    if (::strcasecmp(text.c_str(), choice.text) == 0) return settings->require_message_authenticator = choice.rule, true;
-  return false;
+  constexpr SignatureRule kRules[] = {SignatureRule::kAuto, SignatureRule::kAlways, SignatureRule::kNever};
+  const std::optional<int> index = WordIndexOf(SettingOf(kRadius, keys::kRequireMessageAuthenticator), text);
+  if (index) settings->require_message_authenticator = kRules[*index];
+  return index.has_value();
 }
 
 // The processors this process may run on.
@@ -69,8 +69,9 @@ int Cores() {
 
 // Worker threads: a count, or "cores" for one per processor this process may use.
 bool ParseThreads(const std::string& text, DaemonSettings* settings) {
-  if (::strcasecmp(text.c_str(), "cores") == 0) return settings->threads = Cores(), true;
-  const auto number = NumberOf(SettingOf(kRadius, keys::kThreads), text);
+  const tolmara::settings::SettingRow& row = SettingOf(kRadius, keys::kThreads);
+  if (WordIndexOf(row, text)) return settings->threads = Cores(), true;
+  const auto number = NumberOf(row, text);
   if (number) settings->threads = static_cast<int>(*number);
   return number.has_value();
 }
@@ -111,9 +112,8 @@ void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {
     config_file_get(path.c_str(), row.section, row.key, value);
     std::string text = value;
     const std::string name = std::string(row.section) + "/" + row.key;
-    if (!text.empty() && !row.parse(text, &reading->settings)) {
-      reading->warnings.push_back(name + " is \"" + text + "\", not " + setting.expected + "; taken as " +
-                                  setting.default_text);
+    if (!text.empty() && !(tolmara::settings::Accepts(setting, text) && row.parse(text, &reading->settings))) {
+      reading->warnings.push_back(tolmara::settings::Refusal(setting, text) + "; taken as " + setting.default_text);
       text.clear();
     }
     if (text.empty()) {

@@ -2,6 +2,7 @@
 // template choice, the day's log, the page templates and the connection templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "console/command_line.h"
@@ -98,7 +99,26 @@ TEST(PageLayoutsTest, EveryPageFitsItsTemplateAndBindsControlsThatExist) {
       for (int id : rule.dependents) EXPECT_TRUE(ids.count(id));
     }
   }
-  EXPECT_EQ(SheetPages().size(), 6u);
+  EXPECT_EQ(SheetPages().size(), 7u);
+}
+
+// The settings table's page and control of a setting are a control of that page
+// that exchanges a value, and every control that exchanges one shows a setting.
+TEST(PageLayoutsTest, TheSettingsTableNamesTheControlThatShowsEachSetting) {
+  std::set<std::pair<Page, int>> shown;
+  for (const settings::SettingRow& row : settings::Settings()) {
+    if (row.page == Page::kNone) continue;
+    const PageLayout& layout = LayoutOf(row.page);
+    const bool bound = std::any_of(layout.bindings.begin(), layout.bindings.end(),
+                                   [&](const Binding& binding) { return binding.id == row.control; });
+    const bool secret = row.control == control::kRadiusSecret;  // with its confirmation
+    EXPECT_TRUE(bound || secret) << row.section << "/" << row.key;
+    shown.emplace(row.page, row.control);
+  }
+  for (const PageLayout& layout : SheetPages())
+    for (const Binding& binding : layout.bindings)
+      if (binding.id != control::kRadiusConfirm && binding.id != control::kAutostart)
+        EXPECT_TRUE(shown.count({layout.page, binding.id})) << layout.caption << " " << binding.id;
 }
 
 // The shipped templates name drivers as odbcinst.ini registers them.

@@ -288,7 +288,8 @@ TEST(SettingsTableTest, TheConsoleWritesTheTablesConsoleRowsInItsOrder) {
 }
 
 // The shipped tolmara.ini holds the table's defaults: each key it has, with the
-// default as its value, and every key the console writes.
+// default as its value, and every key a save writes always (the advanced page's
+// are written only when changed).
 TEST(SettingsTableTest, TheShippedSettingsHoldTheTablesDefaults) {
   std::istringstream shipped(ReadFile(testing::StagePath("tolmara.ini")));
   std::string section;
@@ -307,8 +308,9 @@ TEST(SettingsTableTest, TheShippedSettingsHoldTheTablesDefaults) {
     EXPECT_EQ(value, row->default_text) << section << "/" << key;
     held.emplace(section, key);
   }
-  for (const auto& written : ConsoleSettingKeys())
-    EXPECT_TRUE(held.count(written)) << written.first << "/" << written.second;
+  for (const auto& [section, key] : ConsoleSettingKeys())
+    if (settings::SettingOf(section, key).page != settings::ConsolePage::kAdvanced)
+      EXPECT_TRUE(held.count({section, key})) << section << "/" << key;
 }
 
 }  // namespace

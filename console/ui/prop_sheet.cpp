@@ -47,7 +47,7 @@ CPropSheet::~CPropSheet() = default;
 
 void CPropSheet::BuildPages() {
   tabs_ = new QTabWidget(this);
-  // All six tabs stay in sight, as the system's sheet shows them, rather than behind scroll arrows.
+  // All seven tabs stay in sight, as the system's sheet shows them, rather than behind scroll arrows.
   tabs_->setUsesScrollButtons(false);
   tabs_->setElideMode(Qt::ElideNone);
   for (const PageLayout& layout : SheetPages()) {
@@ -57,6 +57,8 @@ void CPropSheet::BuildPages() {
       connect(running_page_, &CRunningStatePage::quitRequested, this, &CPropSheet::quitRequested);
     } else if (layout.page == Page::kDbConn) {
       page = db_page_ = new CDbConnPage(values_, units_, *this, factory_, install_dir_);
+    } else if (layout.page == Page::kAdvanced) {
+      page = advanced_page_ = new CAdvancedPage(values_, units_, *this);
     } else {
       page = new CPropertyPage(layout, values_, units_, *this);
     }

@@ -1,4 +1,4 @@
-// The console's only window: the property sheet with its six pages, OK, Cancel
+// The console's only window: the property sheet with its seven pages, OK, Cancel
 // and Apply, the tray icon with its menu, and the exit sequence.
 #pragma once
 #include <QDialog>
@@ -12,6 +12,7 @@
 #include "console/ini_document.h"
 #include "console/server_sequences.h"
 #include "console/settings_keys.h"
+#include "console/ui/advanced_page.h"
 #include "console/ui/db_conn_page.h"
 #include "console/ui/running_state_page.h"
 #include "console/ui/wait_dialog.h"
@@ -60,6 +61,7 @@ class CPropSheet : public QDialog, public PageHost, public SheetNavigator {
   CPropertyPage* PageOf(Page page) const;
   CRunningStatePage* running_page() const { return running_page_; }
   CDbConnPage* db_page() const { return db_page_; }
+  CAdvancedPage* advanced_page() const { return advanced_page_; }
   QPushButton* apply_button() const { return apply_; }
   QMenu* tray_menu() { return &tray_menu_; }
   QSystemTrayIcon* tray() { return &tray_; }
@@ -106,6 +108,7 @@ class CPropSheet : public QDialog, public PageHost, public SheetNavigator {
   std::vector<CPropertyPage*> pages_;
   CRunningStatePage* running_page_ = nullptr;
   CDbConnPage* db_page_ = nullptr;
+  CAdvancedPage* advanced_page_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* apply_ = nullptr;

@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "console/console_texts.h"
@@ -79,6 +81,16 @@ QWidget* CPropertyPage::Build(const ControlSpec& spec, const DialogUnits& units)
     case ControlKind::kButton:
       widget = new QPushButton(Q(spec.text), this);
       break;
+    case ControlKind::kList: {
+      auto* list = new QTreeWidget(this);
+      list->setColumnCount(2);
+      list->setHeaderLabels({Q("名称"), Q("地址或网段")});
+      list->setRootIsDecorated(false);
+      list->header()->setStretchLastSection(true);
+      list->setColumnWidth(0, units.Size(50, 0).width());
+      widget = list;
+      break;
+    }
   }
   widget->setGeometry(rect);
   return widget;

@@ -37,7 +37,7 @@ class CPropertyPage : public QWidget {
   // Controls into members; false, after telling the operator, when a text is over its limit.
   bool ReadControls();
   // Members into controls, without raising change notifications.
-  void FillControls();
+  virtual void FillControls();
   void ApplyEnableRules();
   // The handler every change runs: read the controls, then ask the sheet.
   void OnSettingChanged();

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -556,6 +557,70 @@ class SheetTest : public QObject {
     console.sheet().ShowWindow(true);
     QTest::keyClick(&console.sheet(), Qt::Key_Escape);
     QCOMPARE(console.Control<QLineEdit>(Page::kSQLQuery, control::kSqlTableName)->text(), QStringLiteral("people"));
+  }
+
+  // The seventh page: the daemon's own settings and its client list, checked as
+  // the daemon checks them, with the same Apply and Cancel as every page.
+  void theAdvancedPageEditsTheDaemonsSettingsAndItsClientList() {
+    TestConsole console;
+    QVERIFY(console.sheet().Initialize(false));
+    CAdvancedPage* page = console.sheet().advanced_page();
+    QVERIFY(page != nullptr);
+    QCOMPARE(console.Control<QLineEdit>(Page::kAdvanced, control::kListenAddresses)->text(), QStringLiteral("0.0.0.0, ::"));
+    QCOMPARE(console.Control<QComboBox>(Page::kAdvanced, control::kLogLevel)->currentText(), QStringLiteral("INFO"));
+    QCOMPARE(console.Control<QComboBox>(Page::kAdvanced, control::kRequireMessageAuthenticator)->currentText(),
+             QStringLiteral("auto"));
+    QCOMPARE(console.Control<QLabel>(Page::kAdvanced, control::kClientListNote)->text(), Q(texts::kClientsEveryone));
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
+
+    // 添加...: the dialog refuses a name for an address with the daemon's words and stays open.
+    console.sheet().ActivatePage(Page::kAdvanced);
+    bool refused_first = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<ClientEntryDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      dialog->findChild<QLineEdit*>(QString::number(control::kClientName))->setText(QStringLiteral("nas1"));
+      auto* address = dialog->findChild<QLineEdit*>(QString::number(control::kClientAddress));
+      address->setText(QStringLiteral("nas.example"));
+      dialog->accept();
+      refused_first = dialog->isVisible() && !console.boxes().shown.empty() &&
+                      console.boxes().shown.back().text ==
+                          "Clients/nas1 is \"nas.example\", not an IP address or range; left out";
+      address->setText(QStringLiteral(" 2001:db8::/32 "));
+      dialog->accept();
+    });
+    QTest::mouseClick(console.Control<QPushButton>(Page::kAdvanced, control::kClientAdd), Qt::LeftButton);
+    QVERIFY(refused_first);
+    QCOMPARE(page->client_list()->topLevelItemCount(), 1);
+    QCOMPARE(page->client_list()->topLevelItem(0)->text(1), QStringLiteral("2001:db8::/32"));
+    QCOMPARE(console.Control<QLabel>(Page::kAdvanced, control::kClientListNote)->text(), Q(texts::kClientsListed));
+    QVERIFY(console.sheet().apply_button()->isEnabled());
+    QVERIFY(!page->AddClient({"nas1", "192.0.2.7"}));  // the name is taken
+    QVERIFY(page->AddClient({"nas2", "192.0.2.7"}));
+
+    // A bad count is refused with the daemon's words, this page in front.
+    console.sheet().ActivatePage(Page::kRadius);
+    console.Control<QLineEdit>(Page::kAdvanced, control::kThreads)->setText(QStringLiteral("0"));
+    QVERIFY(!console.sheet().OnApply());
+    QCOMPARE(console.boxes().shown.back().text,
+             std::string("Radius/Threads is \"0\", not a number from 1 to 256 or cores"));
+    QCOMPARE(console.sheet().findChild<QTabWidget*>()->currentWidget(), static_cast<QWidget*>(page));
+    console.Control<QLineEdit>(Page::kAdvanced, control::kThreads)->setText(QStringLiteral("cores"));
+    Choose(console.Control<QComboBox>(Page::kAdvanced, control::kLogLevel), QStringLiteral("DEBUG"));
+    QVERIFY(console.sheet().OnApply());
+    const std::string saved = console.SettingsText();
+    QVERIFY2(saved.find("Threads = cores\n") != std::string::npos, saved.c_str());
+    QVERIFY2(saved.find("LogLevel = 7\n") != std::string::npos, saved.c_str());
+    QVERIFY2(saved.find("[Clients]\nnas1 = 2001:db8::/32\nnas2 = 192.0.2.7\n") != std::string::npos, saved.c_str());
+    QVERIFY(saved.find("ListenAddresses") == std::string::npos);
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
+
+    // Cancel brings the saved list back.
+    page->RemoveClient(0);
+    QCOMPARE(page->client_list()->topLevelItemCount(), 1);
+    QTest::keyClick(&console.sheet(), Qt::Key_Escape);
+    QCOMPARE(page->client_list()->topLevelItemCount(), 2);
+    QVERIFY(!console.sheet().apply_button()->isEnabled());
   }
 
   // On Linux the autostart box names no Windows.

@@ -44,6 +44,24 @@ inline constexpr int kIPEnable = 1031;
 inline constexpr int kIPAddrField = 1032;
 inline constexpr int kIPMaskField = 1033;
 
+// 高级设置
+inline constexpr int kListenAddresses = 1040;
+inline constexpr int kClientList = 1041;
+inline constexpr int kClientAdd = 1042;
+inline constexpr int kClientEdit = 1043;
+inline constexpr int kClientRemove = 1044;
+inline constexpr int kThreads = 1045;
+inline constexpr int kLogLevel = 1046;
+inline constexpr int kLogMaxSize = 1047;
+inline constexpr int kRequireMessageAuthenticator = 1048;
+inline constexpr int kCommandTimeout = 1049;
+inline constexpr int kStandbyConnectionString = 1050;
+inline constexpr int kClientListNote = 1051;
+
+// The client entry dialog
+inline constexpr int kClientName = 1060;
+inline constexpr int kClientAddress = 1061;
+
 // The wait dialog
 inline constexpr int kWaitText = 1015;
 

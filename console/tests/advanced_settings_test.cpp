@@ -1,0 +1,214 @@
+// The advanced page's settings and the client list over real files: defaults
+// from the settings table, written only when changed, checked as the daemon
+// checks them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/settings_schema.h"
+#include "console/client_list_rules.h"
+#include "console/console_texts.h"
+#include "console/settings_keys.h"
+#include "fakes.h"
+#include "testsupport/test_support.h"
+
+namespace tolmara::console {
+namespace {
+
+using tolmara::testing::ReadFile;
+using tolmara::testing::ScopedEnv;
+using tolmara::testing::TempDir;
+using tolmara::testing::WriteFile;
+
+class NoSheet : public SheetNavigator {
+ public:
+  void ActivatePage(Page page) override { pages.push_back(page); }
+  void FocusControl(int control_id) override { controls.push_back(control_id); }
+  std::vector<Page> pages;
+  std::vector<int> controls;
+};
+
+// The 21 keys with values that pass every check.
+const std::string kPartsKeys =
+    "[Radius]\nPort = 1812\nShareSecret = A291E051F1342EA6499A\nAuthMethod = pap\nGlobalReply = \nEnableClass = 0\n"
+    "EnableChallenge = 0\nEnableMobile = 0\nEnableIPAddr = 0\n"
+    "[AdoCfg]\nProvider = SQLite3\nConnectionString = Database=users.db;NoCreat=1\nConnectionTimeout = 15\n"
+    "CfgTemplate = Other\n"
+    "[QueryPassSQL]\nUserField = username\nPassField = password\nTableName = users\nClassField = class\n"
+    "ReplyField = reply\nChallengeField = challenge\nMobileField = mobile\nIPAddrField = ipaddr\nIPMaskField = ipmask\n";
+
+// The 21 keys with LINES added at the start of [Radius].
+std::string WithRadiusLines(const std::string& lines) {
+  std::string text = kPartsKeys;
+  return text.insert(text.find("[Radius]\n") + 9, lines);
+}
+
+class AdvancedSettingsTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& text) {
+    WriteFile(path_, text);
+    document_.SetPath(path_);
+    ASSERT_TRUE(document_.Load());
+    keys_.LoadSettings();
+  }
+  // Applies; the message it stopped at, or "" when it saved.
+  std::string Apply() {
+    boxes_.shown.clear();
+    if (keys_.ApplySettings()) return "";
+    return boxes_.shown.empty() ? "<no message>" : boxes_.shown.back().text;
+  }
+
+  TempDir dir_, registry_;
+  ScopedEnv registry_env_{"TOLMARA_REGISTRY_DIR", registry_.path()};
+  std::string path_ = dir_.File("tolmara.ini");
+  CIniDocument document_;
+  SettingsPages pages_;
+  Autostart autostart_{dir_.path()};
+  RecordingBoxes boxes_;
+  NoSheet sheet_;
+  ScriptedServer server_;
+  RecordingWaits waits_;
+  ServerSequences sequences_{server_, waits_, boxes_};
+  SettingsKeys keys_{document_, pages_, autostart_, boxes_, sheet_, sequences_};
+};
+
+TEST_F(AdvancedSettingsTest, MissingKeysShowTheTablesDefaultsAndStayOutOfTheFile) {
+  Open(kPartsKeys);
+  const AdvancedPageValues& advanced = pages_.advanced;
+  EXPECT_EQ(advanced.listen_addresses, "0.0.0.0, ::");
+  EXPECT_EQ(advanced.threads, "1");
+  EXPECT_EQ(advanced.log_level, 6);
+  EXPECT_EQ(advanced.log_max_size, "104857600");
+  EXPECT_EQ(advanced.require_message_authenticator, 0);
+  EXPECT_EQ(advanced.command_timeout, "3");
+  EXPECT_EQ(advanced.standby_connection_string, "");
+  EXPECT_FALSE(advanced.clients_section);
+  EXPECT_FALSE(keys_.IsSettingsModified());
+
+  pages_.db_conn.provider = "MariaDB";
+  EXPECT_EQ(Apply(), "");
+  const std::string saved = ReadFile(path_);
+  for (const char* key : {"ListenAddresses", "Threads", "LogLevel", "LogMaxSize", "RequireMessageAuthenticator",
+                          "CommandTimeout", "StandbyConnectionString", "[Clients]"})
+    EXPECT_EQ(saved.find(key), std::string::npos) << key << " written unchanged:\n" << saved;
+}
+
+TEST_F(AdvancedSettingsTest, StoredValuesLoadAsTheDaemonReadsThemAndOnlyChangesAreWritten) {
+  Open(WithRadiusLines("LogLevel = info\nRequireMessageAuthenticator = YES\nThreads = cores\n"));
+  EXPECT_EQ(pages_.advanced.log_level, 6);
+  EXPECT_EQ(pages_.advanced.require_message_authenticator, 1);
+  EXPECT_EQ(pages_.advanced.threads, "cores");
+  EXPECT_FALSE(keys_.IsSettingsModified()) << "\"info\" is level 6 and \"YES\" is yes";
+
+  pages_.advanced.log_level = 7;
+  pages_.advanced.require_message_authenticator = 2;
+  pages_.advanced.command_timeout = "5";
+  pages_.advanced.listen_addresses = "127.0.0.1, ::1";
+  EXPECT_TRUE(keys_.IsSettingsModified());
+  EXPECT_EQ(Apply(), "");
+  CIniDocument saved;
+  saved.SetPath(path_);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.GetString("Radius", "LogLevel"), "7");
+  EXPECT_EQ(saved.GetString("Radius", "RequireMessageAuthenticator"), "no");
+  EXPECT_EQ(saved.GetString("Radius", "Threads"), "cores") << "unchanged, kept as written";
+  EXPECT_EQ(saved.GetString("AdoCfg", "CommandTimeout"), "5");
+  EXPECT_EQ(saved.GetString("Radius", "ListenAddresses"), "127.0.0.1, ::1");
+  keys_.LoadSettings();
+  EXPECT_FALSE(keys_.IsSettingsModified());
+}
+
+TEST_F(AdvancedSettingsTest, BadValuesAreRefusedInTheDaemonsWordsOnTheirPage) {
+  const struct {
+    std::string AdvancedPageValues::*field;
+    std::string value;
+    std::string refusal;
+    int control;
+  } cases[] = {
+      {&AdvancedPageValues::threads, "0", "Radius/Threads is \"0\", not a number from 1 to 256 or cores",
+       control::kThreads},
+      {&AdvancedPageValues::threads, "", "Radius/Threads is \"\", not a number from 1 to 256 or cores",
+       control::kThreads},
+      {&AdvancedPageValues::log_max_size, "2147483648",
+       "Radius/LogMaxSize is \"2147483648\", not a byte count from 0 to 2147483647", control::kLogMaxSize},
+      {&AdvancedPageValues::command_timeout, "21", "AdoCfg/CommandTimeout is \"21\", not a number of seconds from 1 to 20",
+       control::kCommandTimeout},
+      {&AdvancedPageValues::listen_addresses, "127.0.0.1, localhost",
+       "Radius/ListenAddresses is \"127.0.0.1, localhost\", not IP addresses separated by commas",
+       control::kListenAddresses},
+      {&AdvancedPageValues::listen_addresses, "::1\n[Radius]",
+       "Radius/ListenAddresses is \"::1\n[Radius]\", not IP addresses separated by commas", control::kListenAddresses},
+  };
+  for (const auto& c : cases) {
+    Open(kPartsKeys);
+    const std::string before = ReadFile(path_);
+    pages_.advanced.*c.field = c.value;
+    EXPECT_EQ(Apply(), c.refusal);
+    EXPECT_EQ(sheet_.pages.back(), Page::kAdvanced);
+    EXPECT_EQ(sheet_.controls.back(), c.control);
+    EXPECT_EQ(ReadFile(path_), before) << "nothing written";
+  }
+}
+
+TEST_F(AdvancedSettingsTest, TheClientListIsSavedWholeKeepingTheOperatorsNotes) {
+  Open(kPartsKeys + "[Clients]\n; the lab's switches\nlab = 10.1.0.0/16\nold = 192.0.2.9\n\n[Other]\nx = 1\n");
+  ASSERT_TRUE(pages_.advanced.clients_section);
+  EXPECT_EQ(pages_.advanced.clients, (std::vector<ClientEntry>{{"lab", "10.1.0.0/16"}, {"old", "192.0.2.9"}}));
+  EXPECT_FALSE(keys_.IsSettingsModified());
+
+  pages_.advanced.clients = {{"lab", "10.1.0.0/16"}, {"v6", "2001:db8::/32"}};
+  EXPECT_TRUE(keys_.IsSettingsModified());
+  EXPECT_EQ(Apply(), "");
+  const std::string saved = ReadFile(path_);
+  EXPECT_NE(saved.find("[Clients]\n; the lab's switches\nlab = 10.1.0.0/16\nv6 = 2001:db8::/32\n\n[Other]\nx = 1\n"),
+            std::string::npos)
+      << saved;
+  keys_.LoadSettings();
+  EXPECT_FALSE(keys_.IsSettingsModified());
+}
+
+TEST_F(AdvancedSettingsTest, AFirstClientCreatesTheSectionAndAnEmptiedListKeepsIt) {
+  Open(kPartsKeys);
+  EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsEveryone);
+  pages_.advanced.clients = {{"nas1", "192.0.2.7"}};
+  pages_.advanced.clients_section = true;
+  EXPECT_EQ(Apply(), "");
+  EXPECT_NE(ReadFile(path_).find("[Clients]\nnas1 = 192.0.2.7\n"), std::string::npos);
+  EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsListed);
+
+  pages_.advanced.clients.clear();  // every request is dropped then, as the note says
+  EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsNobody);
+  EXPECT_EQ(Apply(), "");
+  const std::string saved = ReadFile(path_);
+  EXPECT_NE(saved.find("[Clients]"), std::string::npos);
+  EXPECT_EQ(saved.find("nas1"), std::string::npos);
+}
+
+TEST(ClientEntryRefusalTest, RefusesWhatTheDaemonWouldLeaveOutOrTheFileWouldReadOtherwise) {
+  const std::vector<ClientEntry> clients = {{"lab", "10.0.0.0/8"}, {"nas1", "192.0.2.7"}};
+  const struct {
+    int index;
+    ClientEntry entry;
+    std::string refusal;
+  } cases[] = {
+      {-1, {"nas2", "192.0.2.8"}, ""},
+      {-1, {"v6", "2001:db8::/32"}, ""},
+      {1, {"nas1", "192.0.2.9"}, ""},  // editing keeps its own name
+      {-1, {"", "192.0.2.8"}, texts::kClientNameEmpty},
+      {-1, {"nas1", "192.0.2.8"}, texts::kClientNameTaken},
+      {0, {"nas1", "192.0.2.8"}, texts::kClientNameTaken},
+      {-1, {"a=b", "192.0.2.8"}, texts::kClientNameBad},
+      {-1, {"[Radius]", "192.0.2.8"}, texts::kClientNameBad},
+      {-1, {";x", "192.0.2.8"}, texts::kClientNameBad},
+      {-1, {"a\nb", "192.0.2.8"}, texts::kClientNameBad},
+      {-1, {std::string("a\0b", 3), "192.0.2.8"}, texts::kClientNameBad},
+      {-1, {std::string(65, 'n'), "192.0.2.8"}, texts::kClientNameBad},
+      {-1, {"nas3", "nas.example"}, "Clients/nas3 is \"nas.example\", not an IP address or range; left out"},
+      {-1, {"nas3", "10.0.0.0/33"}, "Clients/nas3 is \"10.0.0.0/33\", not an IP address or range; left out"},
+      {-1, {"nas3", "192.0.2.7\\"}, "Clients/nas3 is \"192.0.2.7\\\", not an IP address or range; left out"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClientEntryRefusal(clients, c.index, c.entry), c.refusal) << c.entry.name;
+}
+
+}  // namespace
+}  // namespace tolmara::console
