@@ -19,6 +19,12 @@ constexpr unsigned kConsoleAndDaemon = kConsoleReads | kDaemonReads;
 constexpr unsigned kConsoleAndModule = kConsoleReads | kModuleReads;
 constexpr unsigned kAllRead = kModuleReads | kDaemonReads | kConsoleReads;
 
+constexpr const char* kAuthMethodWords[] = {"pap", "chap", nullptr};
+constexpr const char* kSignatureWords[] = {"auto", "yes", "no", nullptr};
+// The log's level names, each at its level's number.
+constexpr const char* kLevelWords[] = {"EMERG", "ALERT", "CRIT", "ERR", "WARNING", "NOTICE", "INFO", "DEBUG", nullptr};
+constexpr const char* kThreadsWords[] = {"cores", nullptr};
+
 // The defaults are what the shipped tolmara.ini holds (its secret protects
 // "testing123"; the demo's SQLite table); a key it does not hold (the daemon's
 // own, the module's unused queries) takes its default when missing.
@@ -28,7 +34,7 @@ constexpr SettingRow kRows[] = {
      nullptr, ConsolePage::kRadius, control::kRadiusPort},
     {kRadius, radius::kShareSecret, "A291E051F1342EA6499A", Kind::kSecret, 0, 0, "the protected form of the secret",
      kConsoleAndDaemon, nullptr, ConsolePage::kRadius, control::kRadiusSecret},
-    {kRadius, radius::kAuthMethod, "pap", Kind::kChoice, 0, 0, "pap or chap", kConsoleAndDaemon, "pap chap",
+    {kRadius, radius::kAuthMethod, "pap", Kind::kChoice, 0, 0, "pap or chap", kConsoleAndDaemon, kAuthMethodWords,
      ConsolePage::kRadius, control::kRadiusAuthMethod},
     {kAdoCfg, adocfg::kProvider, "SQLite3", Kind::kText, 0, 0, "an ODBC driver's name", kConsoleAndModule, nullptr,
      ConsolePage::kDbConn, control::kDbProvider},
@@ -75,16 +81,16 @@ constexpr SettingRow kRows[] = {
     {kRadius, radius::kListenAddresses, "0.0.0.0, ::", Kind::kAddressList, 0, 0, "IP addresses separated by commas",
      kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kListenAddresses},
     {kRadius, radius::kRequireMessageAuthenticator, "auto", Kind::kChoice, 0, 0, "auto, yes or no", kConsoleAndDaemon,
-     "auto yes no", ConsolePage::kAdvanced, control::kRequireMessageAuthenticator},
+     kSignatureWords, ConsolePage::kAdvanced, control::kRequireMessageAuthenticator},
     {kRadius, radius::kLogLevel, "6", Kind::kNumber, 0, 7, "a level from 0 to 7 or its name", kConsoleAndDaemon,
-     "EMERG ALERT CRIT ERR WARNING NOTICE INFO DEBUG", ConsolePage::kAdvanced, control::kLogLevel},
+     kLevelWords, ConsolePage::kAdvanced, control::kLogLevel},
     {kRadius, radius::kLogMaxSize, "104857600", Kind::kNumber, 0, 2147483647, "a byte count from 0 to 2147483647",
      kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kLogMaxSize},
     // One worker, by measurement: bench/radius_threads.sh found more workers slower on
     // SQLite and on a MariaDB server sharing the machine. A worker held in the database
     // is replaced after 250 ms whatever the count; a network database far away wants more.
     {kRadius, radius::kThreads, "1", Kind::kNumber, 1, 256, "a number from 1 to 256 or cores", kConsoleAndDaemon,
-     "cores", ConsolePage::kAdvanced, control::kThreads},
+     kThreadsWords, ConsolePage::kAdvanced, control::kThreads},
     // Well below the 30 s for which the daemon remembers a request it has not answered yet.
     {kAdoCfg, adocfg::kCommandTimeout, "3", Kind::kNumber, 1, 20, "a number of seconds from 1 to 20", kAllRead, nullptr,
      ConsolePage::kAdvanced, control::kCommandTimeout},
@@ -123,17 +129,20 @@ std::optional<long> NumberOf(const SettingRow& row, std::string_view text) {
 
 long DefaultNumberOf(const SettingRow& row) { return NumberOf(row, row.default_text).value_or(row.min); }
 
+std::vector<const char*> WordsOf(const SettingRow& row) {
+  std::vector<const char*> words;
+  for (const char* const* word = row.words; word != nullptr && *word != nullptr; ++word) words.push_back(*word);
+  return words;
+}
+
 std::optional<int> WordIndexOf(const SettingRow& row, std::string_view text) {
-  if (row.words == nullptr || text.empty()) return std::nullopt;
-  const std::string_view words = row.words;
-  int index = 0;
-  for (size_t at = 0; at < words.size(); ++index) {
-    const size_t end = std::min(words.find(' ', at), words.size());
-    const std::string_view word = words.substr(at, end - at);
-    if (word.size() == text.size() && std::equal(word.begin(), word.end(), text.begin(),
-                                                 [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
-      return index;
-    at = end + 1;
+  const std::vector<const char*> words = WordsOf(row);
+  for (size_t n = 0; n < words.size(); ++n) {
+    const std::string_view word = words[n];
+    if (word.size() == text.size() &&
+        std::equal(word.begin(), word.end(), text.begin(),
+                   [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
+      return static_cast<int>(n);
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolmara::settings {
 
@@ -37,7 +38,7 @@ struct SettingRow {
   long max;
   const char* expected;  // what a good value is, in the words of a warning
   unsigned readers;
-  const char* words = nullptr;  // the words a value may also be, space-separated, in any case
+  const char* const* words = nullptr;  // the words a value may also be, in any case; a null ends them
   ConsolePage page = ConsolePage::kNone;
   int control = 0;  // the control that shows it on its page
 };
@@ -59,6 +60,8 @@ const SettingRow& SettingOf(std::string_view section, std::string_view key);
 std::optional<long> NumberOf(const SettingRow& row, std::string_view text);
 // ROW's default as a number.
 long DefaultNumberOf(const SettingRow& row);
+// ROW's words in their order (a combo box's items).
+std::vector<const char*> WordsOf(const SettingRow& row);
 // The index among ROW's words of TEXT, in any case; nothing when it is none.
 std::optional<int> WordIndexOf(const SettingRow& row, std::string_view text);
 // Whether TEXT is a good value of ROW, as the program that reads it checks it.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/settings_keys.h"
 #include "console/client_list_rules.h"
 #include "console/console_texts.h"
 
@@ -12,6 +13,9 @@ namespace {
 #define NUMBER(member) nullptr, [](SettingsPages& p) -> int& { return p.member; }
 
 using K = ControlKind;
+
+// A combo box's items: the words of Radius/KEY in the settings table.
+std::vector<const char*> WordsOf(const char* key) { return settings::WordsOf(settings::SettingOf(settings::kRadius, key)); }
 using E = Exchange;
 
 std::vector<PageLayout> MakePages() {
@@ -135,12 +139,12 @@ std::vector<PageLayout> MakePages() {
                        {K::kEdit, control::kThreads, 58, 74, 40, 12, "", 5},
                        {K::kLabel, kNoId, 103, 76, 40, 8, "日志级别："},
                        {K::kCombo, control::kLogLevel, 144, 74, 51, 80, "", 0, kStylePlain,
-                        {"EMERG", "ALERT", "CRIT", "ERR", "WARNING", "NOTICE", "INFO", "DEBUG"}},
+                        WordsOf(settings::radius::kLogLevel)},
                        {K::kLabel, kNoId, 7, 90, 50, 8, "日志大小上限："},
                        {K::kEdit, control::kLogMaxSize, 58, 88, 40, 12, "", 10, kStyleDigits},
                        {K::kLabel, kNoId, 103, 90, 40, 8, "消息认证码："},
                        {K::kCombo, control::kRequireMessageAuthenticator, 144, 88, 51, 40, "", 0, kStylePlain,
-                        {"auto", "yes", "no"}},
+                        WordsOf(settings::radius::kRequireMessageAuthenticator)},
                        {K::kLabel, kNoId, 7, 104, 50, 8, "查询时限(秒)："},
                        {K::kEdit, control::kCommandTimeout, 58, 102, 40, 12, "", 2, kStyleDigits},
                        {K::kLabel, kNoId, 103, 104, 40, 8, "备用连接："},

@@ -124,9 +124,7 @@ int IndexOf(const settings::SettingRow& row, const std::string& text) {
 
 std::string IndexText(const settings::SettingRow& row, int index) {
   if (row.kind == settings::Kind::kNumber) return std::to_string(index);
-  std::string words = row.words;
-  for (int n = 0; n < index; ++n) words.erase(0, words.find(' ') + 1);
-  return words.substr(0, words.find(' '));
+  return settings::WordsOf(row).at(static_cast<size_t>(index));
 }
 
 std::vector<std::pair<std::string, std::string>> EntriesOf(const std::vector<ClientEntry>& clients) {
