@@ -3,8 +3,9 @@
 
 namespace tolmara::platform {
 
-// Binds an IPv4 UDP socket to all addresses on the low 16 bits of PORT, without
-// address reuse, and releases it. A socket that cannot be made counts as taken.
+// Binds UDP sockets to every IPv4 and every IPv6 address on the low 16 bits of
+// PORT, without address reuse, and releases them. A socket that cannot be made
+// counts as taken, but for IPv6 on a host without it.
 bool IsPortFree(int port);
 
 }  // namespace tolmara::platform

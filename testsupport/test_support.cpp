@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/port_probe.h"
+
 namespace tolmara::testing {
 
 int ThreadsOf(pid_t pid) {
@@ -177,7 +179,12 @@ int FreePort(int type, uint32_t address_host_order) {
   return ntohs(address.sin_port);
 }
 
-int FreeUdpPort() { return FreePort(SOCK_DGRAM, INADDR_ANY); }
+// Free on IPv6 too, where the daemon also listens by default.
+int FreeUdpPort() {
+  int port = FreePort(SOCK_DGRAM, INADDR_ANY);
+  for (int tries = 0; tries < 20 && !platform::IsPortFree(port); ++tries) port = FreePort(SOCK_DGRAM, INADDR_ANY);
+  return port;
+}
 
 }  // namespace tolmara::testing
 
