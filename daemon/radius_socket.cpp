@@ -61,10 +61,11 @@ std::unique_ptr<RadiusSocket> RadiusSocket::Bind(const std::vector<IpAddress>& a
 bool RadiusSocket::Receive(Inbox& inbox, Peer* peer) {
   char packet[4096];
   for (size_t tried = 0; tried < fds_.size(); ++tried) {
-    const size_t index = inbox.next++ % fds_.size();
+    const size_t index = inbox.next % fds_.size();
     socklen_t from_length = sizeof inbox.from;
     const ssize_t got = ::recvfrom(fds_[index], packet, sizeof packet, MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&inbox.from), &from_length);
+    if (got < 0 || ++inbox.taken % kTurn == 0) ++inbox.next;
     if (got < 0) continue;
     const std::optional<IpAddress> address = IpAddress::FromSocketAddress(inbox.from);
     if (!address) continue;

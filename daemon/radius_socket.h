@@ -27,7 +27,11 @@ class RadiusSocket {
   struct Inbox {
     std::string datagram;
     sockaddr_storage from{};
-    size_t next = 0;  // the socket to look at first, in turn, so that a flood on one cannot starve another
+    // The socket looked at first: the one that last had a datagram, so that a busy
+    // one costs no empty look at the others, but another's turn every kTurn
+    // datagrams, so that a flood on one cannot starve them.
+    size_t next = 0;
+    size_t taken = 0;
   };
 
   const std::vector<int>& fds() const { return fds_; }
@@ -56,6 +60,7 @@ class RadiusSocket {
   RadiusSocket& operator=(const RadiusSocket&) = delete;
 
  private:
+  static constexpr size_t kTurn = 16;
   RadiusSocket() = default;
   bool Receive(Inbox& inbox, Peer* peer);
   std::vector<int> fds_;

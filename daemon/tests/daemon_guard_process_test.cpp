@@ -118,12 +118,15 @@ class DaemonGuardTest : public ::testing::Test {
 
 TEST_F(DaemonGuardTest, RadtestAgainstTheDefaultsIsAcceptedAndTheMissingClientListIsWarnedOnce) {
   StartDaemon();
-  std::string output;
-  FILE* pipe = ::popen(("radtest alice alice-secret 127.0.0.1:" + std::to_string(port_) + " 0 testing123 2>&1").c_str(), "r");
-  char buffer[512];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  if (pipe) ::pclose(pipe);
-  EXPECT_TRUE(Has(output, "Received Access-Accept")) << output;
+  for (const std::string host : {"127.0.0.1", "[::1]"}) {
+    std::string output;
+    const std::string command = "radtest alice alice-secret " + host + ":" + std::to_string(port_) + " 0 testing123 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pipe) ::pclose(pipe);
+    EXPECT_TRUE(Has(output, "Received Access-Accept")) << host << "\n" << output;
+  }
   StopDaemon();
   const std::string log = ReadFile(LogPath());
   const std::string warning = "[WARNING] [tolmarad] [daemon] no [Clients] section: requests from every address are answered\n";
