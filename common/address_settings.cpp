@@ -16,7 +16,12 @@ std::optional<std::vector<IpAddress>> ParseAddressList(std::string_view text) {
     }
     at = end + 1;
   }
-  if (addresses.empty()) return {};
+  if (addresses.empty() || addresses.size() > kMostListenAddresses) return {};
+  for (const IpAddress& wildcard : {IpAddress::FromV4(0), IpAddress()}) {
+    const bool listed = std::find(addresses.begin(), addresses.end(), wildcard) != addresses.end();
+    const auto same_family = [&](const IpAddress& address) { return address.is_v4() == wildcard.is_v4(); };
+    if (listed && std::count_if(addresses.begin(), addresses.end(), same_family) > 1) return {};
+  }
   return addresses;
 }
 

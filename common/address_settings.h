@@ -11,8 +11,10 @@
 namespace tolmara::settings {
 
 // "0.0.0.0, ::" or "192.0.2.1 2001:db8::1": addresses separated by commas or
-// spaces; nothing when a word is not an address or none is given. A repeated
-// address counts once.
+// spaces, at most kMostListenAddresses; nothing when a word is not an address,
+// none is given, or a family's wildcard stands beside another address of its
+// family (which could not be bound beside it). A repeated address counts once.
+inline constexpr size_t kMostListenAddresses = 16;
 std::optional<std::vector<IpAddress>> ParseAddressList(std::string_view text);
 
 // Why [Clients] entry KEY = VALUE cannot be used, in the words of the daemon's

@@ -92,6 +92,9 @@ std::optional<AddressRange> AddressRange::Parse(std::string_view text) {
     bits = *prefix;
   }
   if (mapped_text) bits += kMappedBits;
+  // Written as an IPv6 range, the mapped IPv4 space must be kept whole: a shorter
+  // prefix would take in all of IPv4 and beyond.
+  else if (address->is_v4() && bits < kMappedBits) return {};
   IpAddress::Bytes network = address->bytes();
   for (int bit = bits; bit < 128; ++bit) network[bit / 8] &= static_cast<uint8_t>(~(0x80u >> (bit % 8)));
   return AddressRange(IpAddress::FromBytes(network), bits);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,8 @@ namespace control = tolmara::console::control;
 constexpr unsigned kConsoleAndDaemon = kConsoleReads | kDaemonReads;
 constexpr unsigned kConsoleAndModule = kConsoleReads | kModuleReads;
 constexpr unsigned kAllRead = kModuleReads | kDaemonReads | kConsoleReads;
+
+constexpr size_t kLongestLine = 1022;  // the readers take lines into 1,024 bytes with the break and a NUL
 
 constexpr const char* kAuthMethodWords[] = {"pap", "chap", nullptr};
 constexpr const char* kSignatureWords[] = {"auto", "yes", "no", nullptr};
@@ -78,7 +81,7 @@ constexpr SettingRow kRows[] = {
     {kQueryPassSQL, query::kDefaultQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
     // The daemon's own, on the console's page of advanced settings.
     // Every address of both families; IPv4 and IPv6 have sockets of their own.
-    {kRadius, radius::kListenAddresses, "0.0.0.0, ::", Kind::kAddressList, 0, 0, "IP addresses separated by commas",
+    {kRadius, radius::kListenAddresses, "0.0.0.0, ::", Kind::kAddressList, 0, 0, "up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family",
      kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kListenAddresses},
     {kRadius, radius::kRequireMessageAuthenticator, "auto", Kind::kChoice, 0, 0, "auto, yes or no", kConsoleAndDaemon,
      kSignatureWords, ConsolePage::kAdvanced, control::kRequireMessageAuthenticator},
@@ -165,7 +168,10 @@ bool Accepts(const SettingRow& row, std::string_view text) {
     case Kind::kSecret:
       break;
   }
-  return true;
+  // One line of the file, whole: no break or other control character, and short
+  // enough that the readers' 1,023-byte lines hold it with its key.
+  const bool control = std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  return !control && text.size() + std::strlen(row.key) + 3 <= kLongestLine;
 }
 
 }  // namespace tolmara::settings

@@ -16,6 +16,10 @@ inline constexpr int kClientAddressLimit = 64;
 // can. A bad address is refused with the daemon's own warning.
 std::string ClientEntryRefusal(const std::vector<ClientEntry>& clients, int index, const ClientEntry& entry);
 
+// Whether a save leaves [Clients] in the file: when the file had it, or the list
+// has an entry. Emptying a list the file did not have leaves every address answered.
+bool HasClientList(const AdvancedPageValues& values);
+
 // The line under the list: whom the daemon answers with it.
 const char* ClientListNote(const AdvancedPageValues& values);
 

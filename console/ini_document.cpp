@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,11 @@ std::string Trimmed(std::string_view text) { return std::string(runtime::TrimBla
 bool WouldReadAsHeader(const std::string& key_part) {
   const std::string key = Trimmed(key_part);
   return !key.empty() && key[0] == '[';
+}
+
+// An entry as the daemon reads a section of names it does not know beforehand.
+bool IsSectionEntry(const CIniEntry& entry) {
+  return !entry.raw && !entry.key.empty() && entry.key.front() != ';' && entry.key.front() != '#';
 }
 
 std::string LineOf(const CIniEntry& entry) { return entry.raw ? entry.key : entry.key + " = " + entry.value; }
@@ -151,7 +157,7 @@ std::vector<std::pair<std::string, std::string>> CIniDocument::SectionEntries(co
   const int section_index = FindSection(section);
   if (section_index < 0) return found;
   for (const CIniEntry& entry : sections_[section_index].entries)
-    if (!entry.raw) found.emplace_back(entry.key, entry.value);
+    if (IsSectionEntry(entry)) found.emplace_back(entry.key, entry.value);
   return found;
 }
 
@@ -162,17 +168,30 @@ void CIniDocument::SetSectionEntries(const std::string& section,
     sections_.push_back({section, {}});
     section_index = static_cast<int>(sections_.size()) - 1;
   }
-  std::vector<CIniEntry>& old = sections_[section_index].entries;
-  // Where the new entries go: at the first old one, else after the last line that is not blank.
-  size_t at = 0;
-  while (at < old.size() && old[at].raw) ++at;
-  if (at == old.size())
-    while (at > 0 && Trimmed(old[at - 1].key).empty()) --at;
-  std::vector<CIniEntry> merged(old.begin(), old.begin() + static_cast<long>(at));
-  for (const auto& [key, value] : entries) merged.push_back({key, value, false});
-  for (size_t n = at; n < old.size(); ++n)
-    if (old[n].raw) merged.push_back(old[n]);
-  old = std::move(merged);
+  std::vector<CIniEntry>& lines = sections_[section_index].entries;
+  std::vector<bool> placed(entries.size(), false);
+  std::vector<CIniEntry> kept;
+  size_t after_last_entry = 0;
+  for (const CIniEntry& line : lines) {
+    if (IsSectionEntry(line)) {
+      auto stays = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == line.key; });
+      const size_t at = static_cast<size_t>(stays - entries.begin());
+      if (stays == entries.end() || placed[at]) continue;
+      placed[at] = true;
+      kept.push_back({line.key, stays->second, false});
+      after_last_entry = kept.size();
+    } else {
+      kept.push_back(line);
+    }
+  }
+  std::vector<CIniEntry> added;
+  for (size_t n = 0; n < entries.size(); ++n)
+    if (!placed[n]) added.push_back({entries[n].first, entries[n].second, false});
+  if (after_last_entry == 0)  // no entry stays: the new ones go after the notes, before trailing blank lines
+    for (after_last_entry = kept.size(); after_last_entry > 0 && Trimmed(kept[after_last_entry - 1].key).empty();)
+      --after_last_entry;
+  kept.insert(kept.begin() + static_cast<long>(after_last_entry), added.begin(), added.end());
+  lines = std::move(kept);
 }
 
 bool CIniDocument::SetInt(const std::string& section, const std::string& key, uint32_t value, bool create) {

@@ -62,10 +62,13 @@ class CIniDocument {
   bool SetString(const std::string& section, const std::string& key, const std::string& value, bool create);
   bool SetInt(const std::string& section, const std::string& key, uint32_t value, bool create);
 
-  // The key entries of SECTION in file order; empty when it has none or is missing.
+  // The entries of SECTION in file order, as the daemon reads a section of names
+  // it does not know beforehand: an entry whose key begins with ';' or '#', or
+  // is empty, is none. Empty when the section has none or is missing.
   std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& section) const;
-  // Makes ENTRIES the key entries of SECTION, creating it when missing. The lines
-  // kept verbatim stay, the entries standing where the first of the old ones stood.
+  // Makes ENTRIES the entries of SECTION, creating it when missing: an entry whose
+  // key stays keeps its place (and the notes around it), one that goes is removed,
+  // and a new one follows the last entry.
   void SetSectionEntries(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
 
   const std::vector<CIniSection>& sections() const { return sections_; }

@@ -6,6 +6,7 @@
 
 #include "common/secret_protection.h"
 #include "common/settings_keys.h"
+#include "console/client_list_rules.h"
 #include "console/console_texts.h"
 
 namespace tolmara::console {
@@ -135,13 +136,12 @@ std::vector<std::pair<std::string, std::string>> EntriesOf(const std::vector<Cli
 
 bool IsDaemonOwn(Form form) { return form == Form::kDaemonText || form == Form::kDaemonIndex; }
 
-// What the file says of ROW. A missing key of the daemon's own is the table's
-// default, as the daemon takes it; one of the 21 reads as empty, so that the file
-// counts as changed until a save writes it.
+// What the file says of ROW. A missing or empty key of the daemon's own is the
+// table's default, as the daemon takes it; one of the 21 reads as empty, so that
+// the file counts as changed until a save writes it.
 std::string Stored(const CIniDocument& document, const KeyRow& row) {
-  if (IsDaemonOwn(row.form) && document.FindKey(document.FindSection(row.section), row.key) < 0)
-    return RowOf(row).default_text;
-  return document.GetString(row.section, row.key);
+  const std::string stored = document.GetString(row.section, row.key);
+  return IsDaemonOwn(row.form) && stored.empty() ? RowOf(row).default_text : stored;
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ bool SettingsKeys::IsSettingsModified() {
 }
 
 bool SettingsKeys::ClientsDifferFromFile() const {
-  if (pages_.advanced.clients_section != (document_.FindSection(settings::kClients) >= 0)) return true;
+  if (HasClientList(pages_.advanced) != (document_.FindSection(settings::kClients) >= 0)) return true;
   return EntriesOf(pages_.advanced.clients) != document_.SectionEntries(settings::kClients);
 }
 
@@ -244,7 +244,8 @@ bool SettingsKeys::ValuesPassChecks() {
 }
 
 void SettingsKeys::WriteKeys() {
-  if (ClientsDifferFromFile()) document_.SetSectionEntries(settings::kClients, EntriesOf(pages_.advanced.clients));
+  if (ClientsDifferFromFile() && HasClientList(pages_.advanced))
+    document_.SetSectionEntries(settings::kClients, EntriesOf(pages_.advanced.clients));
   for (const KeyRow& row : kKeyRows) {
     switch (row.form) {
       case Form::kText:

@@ -63,7 +63,7 @@ struct ClientEntry {
 struct AdvancedPageValues {
   std::string listen_addresses;
   std::vector<ClientEntry> clients;
-  bool clients_section = false;  // the file has [Clients]: without it every address is answered
+  bool clients_section = false;  // the file had [Clients] when loaded (an empty one drops every request)
   std::string threads;
   int log_level = 0;
   std::string log_max_size;

@@ -8,7 +8,7 @@
 #include "common/secret_protection.h"
 #include "common/settings_keys.h"
 #include "common/settings_schema.h"
-#include "daemon/settings_section.h"
+#include "common/section_entries.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::daemon {
@@ -94,10 +94,13 @@ struct DaemonOnlySetting {
   const char* section;
   const char* key;
   bool (*parse)(const std::string& text, DaemonSettings* settings);
+  // A bad value stops the start rather than taking the default: the default
+  // listens on every address, which an operator who narrowed it did not want.
+  bool bad_is_fatal = false;
 };
 
 constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
-    {kRadius, keys::kListenAddresses, ParseListenAddresses},
+    {kRadius, keys::kListenAddresses, ParseListenAddresses, true},
     {kRadius, keys::kRequireMessageAuthenticator, ParseSignatureRule},
     {kRadius, keys::kLogLevel, ParseLogLevel},
     {kRadius, keys::kLogMaxSize, ParseLogMaxSize},
@@ -113,6 +116,10 @@ void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {
     std::string text = value;
     const std::string name = std::string(row.section) + "/" + row.key;
     if (!text.empty() && !(tolmara::settings::Accepts(setting, text) && row.parse(text, &reading->settings))) {
+      if (row.bad_is_fatal) {
+        reading->fatal = tolmara::settings::Refusal(setting, text);
+        return;
+      }
       reading->warnings.push_back(tolmara::settings::Refusal(setting, text) + "; taken as " + setting.default_text);
       text.clear();
     }
@@ -125,7 +132,7 @@ void ReadDaemonOnlySettings(const std::string& path, SettingsReading* reading) {
 }
 
 void ReadClients(const std::string& path, SettingsReading* reading) {
-  const SectionEntries section = ReadSectionEntries(path, tolmara::settings::kClients);
+  const tolmara::settings::SectionEntries section = tolmara::settings::ReadSectionEntries(path, tolmara::settings::kClients);
   if (!section.found) {
     reading->warnings.push_back("no [Clients] section: requests from every address are answered");
     return;
@@ -135,6 +142,8 @@ void ReadClients(const std::string& path, SettingsReading* reading) {
     if (const std::optional<AddressRange> range = AddressRange::Parse(value)) ranges.push_back(*range);
     else reading->warnings.push_back(tolmara::settings::ClientEntryProblem(key, value));
   }
+  if (section.later_sections > 0)
+    reading->warnings.push_back("[Clients] stands more than once; only the first one is read");
   if (ranges.empty()) reading->warnings.push_back("[Clients] lists no address: every request is dropped");
   reading->settings.clients = ClientList::Only(std::move(ranges));
 }
@@ -185,6 +194,7 @@ SettingsReading ReadDaemonSettings(const std::string& path) {
   settings.enable_ip_address = ReadSwitch(path, keys::kEnableIPAddr, &reading);
   settings.global_reply = RadiusValue(path, keys::kGlobalReply);
   ReadDaemonOnlySettings(path, &reading);
+  if (!reading.fatal.empty()) return reading;
   char standby[1024] = {};
   config_file_get(path.c_str(), tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kStandbyConnectionString,
                   standby);

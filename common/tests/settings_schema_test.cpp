@@ -40,6 +40,12 @@ TEST(SettingsSchemaTest, AcceptsWhatTheReadingProgramTakes) {
       {kAdoCfg, adocfg::kCommandTimeout, "20", true},
       {kAdoCfg, adocfg::kCommandTimeout, "21", false},
       {kAdoCfg, adocfg::kStandbyConnectionString, "", true},
+      {kAdoCfg, adocfg::kStandbyConnectionString, "Server=db2;Password=p'\"\\", true},
+      {kAdoCfg, adocfg::kStandbyConnectionString, "Server=db2\n[Clients]\nx = 0.0.0.0/0", false},
+      {kAdoCfg, adocfg::kStandbyConnectionString, "Server=db2\r", false},
+      {kAdoCfg, adocfg::kStandbyConnectionString, std::string("Server=db2\0x", 12), false},
+      {kAdoCfg, adocfg::kStandbyConnectionString, std::string(1022 - 26, 'x'), true},  // the line is 1,022 bytes
+      {kAdoCfg, adocfg::kStandbyConnectionString, std::string(1022 - 25, 'x'), false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Accepts(SettingOf(c.section, c.key), c.text), c.good) << c.key << " = " << c.text;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/section_entries.h"
+#include "common/settings_keys.h"
 #include "common/settings_schema.h"
 #include "console/client_list_rules.h"
 #include "console/console_texts.h"
@@ -134,10 +136,10 @@ TEST_F(AdvancedSettingsTest, BadValuesAreRefusedInTheDaemonsWordsOnTheirPage) {
       {&AdvancedPageValues::command_timeout, "21", "AdoCfg/CommandTimeout is \"21\", not a number of seconds from 1 to 20",
        control::kCommandTimeout},
       {&AdvancedPageValues::listen_addresses, "127.0.0.1, localhost",
-       "Radius/ListenAddresses is \"127.0.0.1, localhost\", not IP addresses separated by commas",
+       "Radius/ListenAddresses is \"127.0.0.1, localhost\", not up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family",
        control::kListenAddresses},
       {&AdvancedPageValues::listen_addresses, "::1\n[Radius]",
-       "Radius/ListenAddresses is \"::1\n[Radius]\", not IP addresses separated by commas", control::kListenAddresses},
+       "Radius/ListenAddresses is \"::1\n[Radius]\", not up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family", control::kListenAddresses},
   };
   for (const auto& c : cases) {
     Open(kPartsKeys);
@@ -151,16 +153,20 @@ TEST_F(AdvancedSettingsTest, BadValuesAreRefusedInTheDaemonsWordsOnTheirPage) {
 }
 
 TEST_F(AdvancedSettingsTest, TheClientListIsSavedWholeKeepingTheOperatorsNotes) {
-  Open(kPartsKeys + "[Clients]\n; the lab's switches\nlab = 10.1.0.0/16\nold = 192.0.2.9\n\n[Other]\nx = 1\n");
+  Open(kPartsKeys +
+       "[Clients]\n; the lab's switches\nlab = 10.1.0.0/16\nold = 192.0.2.9\n; building B\nb = 192.0.2.10\n"
+       "; old = 10.0.0.0/8\n\n[Other]\nx = 1\n");
   ASSERT_TRUE(pages_.advanced.clients_section);
-  EXPECT_EQ(pages_.advanced.clients, (std::vector<ClientEntry>{{"lab", "10.1.0.0/16"}, {"old", "192.0.2.9"}}));
+  EXPECT_EQ(pages_.advanced.clients,
+            (std::vector<ClientEntry>{{"lab", "10.1.0.0/16"}, {"old", "192.0.2.9"}, {"b", "192.0.2.10"}}));
   EXPECT_FALSE(keys_.IsSettingsModified());
 
-  pages_.advanced.clients = {{"lab", "10.1.0.0/16"}, {"v6", "2001:db8::/32"}};
+  pages_.advanced.clients = {{"lab", "10.1.0.0/16"}, {"b", "192.0.2.11"}, {"v6", "2001:db8::/32"}};
   EXPECT_TRUE(keys_.IsSettingsModified());
   EXPECT_EQ(Apply(), "");
   const std::string saved = ReadFile(path_);
-  EXPECT_NE(saved.find("[Clients]\n; the lab's switches\nlab = 10.1.0.0/16\nv6 = 2001:db8::/32\n\n[Other]\nx = 1\n"),
+  EXPECT_NE(saved.find("[Clients]\n; the lab's switches\nlab = 10.1.0.0/16\n; building B\nb = 192.0.2.11\n"
+                       "v6 = 2001:db8::/32\n; old = 10.0.0.0/8\n\n[Other]\nx = 1\n"),
             std::string::npos)
       << saved;
   keys_.LoadSettings();
@@ -171,17 +177,43 @@ TEST_F(AdvancedSettingsTest, AFirstClientCreatesTheSectionAndAnEmptiedListKeepsI
   Open(kPartsKeys);
   EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsEveryone);
   pages_.advanced.clients = {{"nas1", "192.0.2.7"}};
-  pages_.advanced.clients_section = true;
+  EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsListed);
+  pages_.advanced.clients.clear();  // added and removed again: nothing to save
+  EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsEveryone);
+  EXPECT_FALSE(keys_.IsSettingsModified());
+
+  pages_.advanced.clients = {{"nas1", "192.0.2.7"}};
   EXPECT_EQ(Apply(), "");
   EXPECT_NE(ReadFile(path_).find("[Clients]\nnas1 = 192.0.2.7\n"), std::string::npos);
-  EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsListed);
-
+  keys_.LoadSettings();
   pages_.advanced.clients.clear();  // every request is dropped then, as the note says
   EXPECT_STREQ(ClientListNote(pages_.advanced), texts::kClientsNobody);
   EXPECT_EQ(Apply(), "");
   const std::string saved = ReadFile(path_);
   EXPECT_NE(saved.find("[Clients]"), std::string::npos);
   EXPECT_EQ(saved.find("nas1"), std::string::npos);
+}
+
+// However an operator wrote [Clients], the console lists what the daemon reads.
+TEST_F(AdvancedSettingsTest, TheConsoleListsTheClientsTheDaemonReads) {
+  const std::string files[] = {
+      "[Clients]\n; old = 10.0.0.0/8\n# older = 10.0.0.0/8\nnas1 = 192.0.2.7\n",
+      "[Clients]\n=0.0.0.0/0\n  = ::/0\nnas1 = 192.0.2.7\n",
+      "[Clients]\nnas1 = 192.0.2.7\n[Other]\nx = 1\n[Clients]\nlate = 0.0.0.0/0\n",
+      "[Clients] ; the office\nnas1 = 192.0.2.7\n",
+      "  [Clients]\nnas1 = 192.0.2.7\n",
+      "[Clients]\n  nas1   =   192.0.2.7  \nnas2=2001:db8::1\nnas1 = 192.0.2.8\n",
+      "[Clients]\r\nnas1 = 192.0.2.7\r\n",
+      "[Clients]\nkey = value = more\n[Clients2]\nnot = 1.2.3.4\n",
+  };
+  for (const std::string& clients : files) {
+    Open(kPartsKeys + clients);
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const ClientEntry& entry : pages_.advanced.clients) listed.emplace_back(entry.name, entry.address);
+    const settings::SectionEntries read = settings::ReadSectionEntries(path_, settings::kClients);
+    EXPECT_EQ(listed, read.entries) << clients;
+    EXPECT_EQ(pages_.advanced.clients_section, read.found) << clients;
+  }
 }
 
 TEST(ClientEntryRefusalTest, RefusesWhatTheDaemonWouldLeaveOutOrTheFileWouldReadOtherwise) {
@@ -194,6 +226,7 @@ TEST(ClientEntryRefusalTest, RefusesWhatTheDaemonWouldLeaveOutOrTheFileWouldRead
       {-1, {"nas2", "192.0.2.8"}, ""},
       {-1, {"v6", "2001:db8::/32"}, ""},
       {1, {"nas1", "192.0.2.9"}, ""},  // editing keeps its own name
+      {-1, {"中文名称中文名称中文名称中文名称中文名称中文名称中文名称中文名称", "192.0.2.8"}, ""},  // 32 characters
       {-1, {"", "192.0.2.8"}, texts::kClientNameEmpty},
       {-1, {"nas1", "192.0.2.8"}, texts::kClientNameTaken},
       {0, {"nas1", "192.0.2.8"}, texts::kClientNameTaken},

@@ -58,7 +58,6 @@ bool CAdvancedPage::PutClient(int index, const ClientEntry& entry) {
   }
   if (index < 0) clients.push_back(trimmed);
   else clients[static_cast<size_t>(index)] = trimmed;
-  values().advanced.clients_section = true;
   ClientsChanged();
   return true;
 }

@@ -91,12 +91,12 @@ TEST_F(DaemonSettingsTest, ListenAddressesAreIpAddressesOfEitherFamily) {
   EXPECT_EQ(listened(""), "0.0.0.0 :: ");
   EXPECT_EQ(listened("ListenAddresses = 127.0.0.1,::1"), "127.0.0.1 ::1 ");
   EXPECT_EQ(listened("ListenAddresses = 192.0.2.1  192.0.2.1, 2001:db8::7"), "192.0.2.1 2001:db8::7 ");
-  for (const char* bad : {"ListenAddresses = 127.0.0.1, localhost", "ListenAddresses = [::1]", "ListenAddresses = ,"}) {
-    const SettingsReading reading = Read(head + bad + "\n");
-    EXPECT_EQ(listened(bad), "0.0.0.0 :: ") << bad;
-    ASSERT_EQ(reading.warnings.size(), 1u) << bad;
-    EXPECT_NE(reading.warnings[0].find("not IP addresses separated by commas; taken as 0.0.0.0, ::"), std::string::npos)
-        << reading.warnings[0];
+  // A bad list stops the start: its default would listen on every address.
+  for (const std::string bad : {"127.0.0.1, localhost", "[::1]", ",", "0.0.0.0, 127.0.0.1", ":: ::1", "::ffff:1.2.3.4/8",
+                                "1.1.1.1 1.1.1.2 1.1.1.3 1.1.1.4 1.1.1.5 1.1.1.6 1.1.1.7 1.1.1.8 1.1.1.9 1.1.1.10 "
+                                "1.1.1.11 1.1.1.12 1.1.1.13 1.1.1.14 1.1.1.15 1.1.1.16 1.1.1.17"}) {
+    const SettingsReading reading = Read(head + "ListenAddresses = " + bad + "\n");
+    EXPECT_EQ(reading.fatal, "Radius/ListenAddresses is \"" + bad + "\", not up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family") << bad;
   }
 }
 

@@ -88,11 +88,17 @@ TEST_F(RadiusClientTest, AClientWithAnotherSecretGetsNoValidAnswer) {
   EXPECT_TRUE(daemon_->Running());
 }
 
+// An answer leaves from the address its request was sent to, whichever socket took it.
+bool AnsweredFrom(const std::string& output, const std::string& address, int port) {
+  return Has(output, "Received Access-Accept") && Has(output, " from " + address + ":" + std::to_string(port) + " ");
+}
+
 TEST_F(RadiusClientTest, AnswersOverIpv6AndTheClientListTakesIpv6Ranges) {
   StartDaemon();
   const std::string alice = "User-Name=alice,User-Password=alice-secret";
-  EXPECT_TRUE(Has(Ask(alice, "testing123", "::1"), "Received Access-Accept")) << "the default listens on ::";
-  EXPECT_TRUE(Has(Ask(alice), "Received Access-Accept")) << "and on 0.0.0.0";
+  EXPECT_TRUE(AnsweredFrom(Ask(alice, "testing123", "::1"), "[::1]", port_)) << "the default listens on ::";
+  EXPECT_TRUE(AnsweredFrom(Ask(alice), "127.0.0.1", port_)) << "and on 0.0.0.0";
+  EXPECT_TRUE(AnsweredFrom(Ask(alice, "testing123", "127.0.0.2"), "127.0.0.2", port_)) << "not from 127.0.0.1";
   StopDaemon();
 
   const std::string settings = tolmara::testing::ReadFile(install_.Path("tolmara.ini"));
@@ -102,10 +108,12 @@ TEST_F(RadiusClientTest, AnswersOverIpv6AndTheClientListTakesIpv6Ranges) {
   EXPECT_FALSE(Has(Ask(alice), "Received ")) << "127.0.0.1 is not listed";
   StopDaemon();
 
-  Configure("[Radius]\n", "[Radius]\nListenAddresses = 127.0.0.1\n");
+  Configure("[Radius]\n", "[Radius]\nListenAddresses = 127.0.0.1, 127.0.0.2\n");
   Configure("local6 = ::1/128", "local4 = 127.0.0.0/8");
   StartDaemon();
-  EXPECT_TRUE(Has(Ask(alice), "Received Access-Accept"));
+  EXPECT_TRUE(AnsweredFrom(Ask(alice), "127.0.0.1", port_));
+  EXPECT_TRUE(AnsweredFrom(Ask(alice, "testing123", "127.0.0.2"), "127.0.0.2", port_)) << "each through its own socket";
+  EXPECT_FALSE(Has(Ask(alice, "testing123", "127.0.0.3"), "Received ")) << "not listening there";
   EXPECT_FALSE(Has(Ask(alice, "testing123", "::1"), "Received ")) << "not listening on IPv6";
 }
 
