@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 
+#include "common/program_options.h"
 #include "console/command_line.h"
 #include "console/server_control.h"
 #include "console/ui/dialog_units.h"
@@ -15,6 +16,9 @@
 using namespace tolmara::console;
 
 int main(int argc, char* argv[]) {
+  // Answered before Qt starts, so that they need no screen and start nothing.
+  const auto parsed = tolmara::options::Parse(kConsoleOptions, argc, argv);
+  if (const auto code = tolmara::options::Answer(kConsoleOptions, parsed, stdout, stderr)) return *code;
   // Qt takes its own switches out of argv; the console's are judged on the command line as given.
   const bool hide = HideRequested(argc, argv);
   const std::string debug_line = StartupDebugLine(argc, argv);
