@@ -21,6 +21,8 @@ inline constexpr const char kLogDirectory[] = "log";
 
 // The daemon's log name: the second bracketed field of its log lines.
 inline constexpr const char kDaemonLogName[] = "tolmarad";
+// The keeper's own log, log/Tolmara_Keeper.log beside the daemon's days.
+inline constexpr const char kKeeperLogName[] = "Tolmara_Keeper";
 
 // Autostart: the boot-time service and the registry value that tells it the console's directory.
 inline constexpr char kAutoRunService[] = "TolmaraAutoRun";
