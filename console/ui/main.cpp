@@ -34,9 +34,9 @@ int main(int argc, char* argv[]) {
   std::fprintf(stderr, "%s\n", debug_line.c_str());  // the debugger output
 
   const std::string install_dir = tolmara::platform::GetModuleDir();
-  SystemServerControl server(install_dir);
+  const std::unique_ptr<ServerControl> server = ServerControlFor(install_dir);
   ui::QtMessageBoxes boxes;
-  ui::CPropSheet sheet({install_dir, server, boxes, tolmara::ado::OdbcObjectFactory(),
+  ui::CPropSheet sheet({install_dir, *server, boxes, tolmara::ado::OdbcObjectFactory(),
                         QSystemTrayIcon::isSystemTrayAvailable()});
   QObject::connect(&instance, &ui::SingleInstance::showRequested, &sheet, [&sheet] { sheet.ShowWindow(false); });
   QObject::connect(
