@@ -121,6 +121,9 @@ int CheckInstallation(const std::string& install_dir, const std::optional<std::s
   const SettingsReading reading = ReadDaemonSettings(path);
   for (const std::string& warning : reading.warnings) std::fprintf(out, "warning: %s\n", warning.c_str());
   if (!reading.fatal.empty()) return Failed(out, reading.fatal);
+  // Without its secret no answer can be signed that a client accepts.
+  if (reading.settings.shared_secret.empty())
+    return Failed(out, "Radius/ShareSecret is empty: set it with tolmarad --protect-secret or the console");
   for (const std::string& warning : reading.warnings)
     if (warning == kSecretNotProtected) return Failed(out, "Radius/ShareSecret is not a protected value");
 

@@ -124,6 +124,7 @@ TEST_F(DaemonCommandLineTest, CheckFailsWithTheReason) {
   } cases[] = {
       {"ShareSecret = A291E051F1342EA6499A", "ShareSecret = mysecret123",
        "FAILED: Radius/ShareSecret is not a protected value\n", "mysecret123"},
+      {"ShareSecret = A291E051F1342EA6499A", "ShareSecret = ", "FAILED: Radius/ShareSecret is empty", nullptr},
       {"Port = ", "Port = 0x", "FAILED: Radius/Port is \"0x", nullptr},
       {"ConnectionString = Database=users.db;NoCreat=1",
        "ConnectionString = Database=missing.db;NoCreat=1;Password=hunter2", "FAILED: the password lookup failed",
