@@ -108,8 +108,10 @@ getent passwd tolmara >/dev/null || fail "no user tolmara"
 ! ls /etc/systemd/system/*.wants/tolmarad.service /etc/systemd/system/*.wants/TolmaraAutoRun.service 2>/dev/null ||
   fail "a unit was enabled"
 ! pgrep -f /usr/lib/tolmara/tolmarad >/dev/null || fail "the install started the daemon"
-systemd-analyze verify /lib/systemd/system/tolmarad.service /lib/systemd/system/TolmaraAutoRun.service ||
+# Its own look at Documentation= would format the pages into man's cache: the pages are looked up here.
+systemd-analyze verify --man=no /lib/systemd/system/tolmarad.service /lib/systemd/system/TolmaraAutoRun.service ||
   fail "systemd-analyze verify"
+man -w tolmarad.8 TolmaraConf.1 >/dev/null || fail "the manual pages are not found"
 [ "$(tolmarad --version)" = "tolmarad $version" ] || fail "tolmarad --version"
 as_daemon() { setpriv --reuid=tolmara --regid=tolmara --init-groups "$@"; }
 as_daemon tolmarad --check > "$work/check" 2>&1 && fail "the check passes without a secret"
@@ -193,4 +195,6 @@ for path in /etc/tolmara /var/lib/tolmara /var/log/tolmara /usr/lib/tolmara /usr
   [ ! -e "$path" ] || fail "$path is left after purge"
 done
 ! dpkg-statoverride --list /etc/tolmara/tolmara.ini >/dev/null || fail "the settings' override is left"
+left=$(find /etc /lib/systemd /usr /var -iname '*tolmara*' 2>/dev/null | grep -v "^$root/" || true)
+[ -z "$left" ] || fail "left after purge: $left"
 echo "package test passed: $(basename "$server_deb") and $(basename "$console_deb"), exposure $score"
