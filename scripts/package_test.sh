@@ -14,6 +14,9 @@ fail() { echo "package test FAILED: $*" >&2; exit 1; }
 step() { echo "== package test: $* =="; }
 
 [ "$(id -u)" -eq 0 ] || skip "it installs packages and needs root"
+for tool in dpkg-deb systemd-analyze setpriv radtest sqlite3; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
 for path in /usr/lib/tolmara /etc/tolmara /var/lib/tolmara /var/log/tolmara; do
   [ ! -e "$path" ] || skip "$path exists: a Tolmara installation is on this machine and the test would change it"
 done
