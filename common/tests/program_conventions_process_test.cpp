@@ -39,10 +39,18 @@ bool IsEmptyDirectory(const std::string& path) {
   return !std::filesystem::exists(path) || std::filesystem::is_empty(path);
 }
 
+// PROGRAM and what it needs; without PROGRAM where this build has none (the
+// thread-sanitized build makes no console and no service).
+std::vector<std::string> InstallationOf(const char* program) {
+  std::vector<std::string> files = {"libvantrel.so", "libdrusket.so", "tolmara.ini", "users.db"};
+  if (FileExists(tolmara::testing::StagePath(program))) files.push_back(program);
+  return files;
+}
+
 class ProgramConventionsTest : public ::testing::TestWithParam<const char*> {
  protected:
   ProgramConventionsTest()
-      : install_({GetParam(), "libvantrel.so", "libdrusket.so", "tolmara.ini", "users.db"}),
+      : install_(InstallationOf(GetParam())),
         registry_env_("TOLMARA_REGISTRY_DIR", registry_.path()),
         event_log_env_("TOLMARA_EVENTLOG_FILE", events_.File("events.log")),
         // A console that wrongly started would run on this platform, and the test sees it still running.
