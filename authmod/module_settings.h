@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/connection_text.h"
+
 namespace tolmara::authmod {
 
 struct ModuleSettings {
@@ -24,8 +26,7 @@ struct ModuleSettings {
   int CommandTimeout() const;
 };
 
-// CONNECTION as ODBC reads it, with the values of PWD and Password shown as ***.
-std::string RedactedConnectionString(const std::string& connection);
+using tolmara::RedactedConnectionString;
 
 // Reads the sixteen entries through config_get, logging each as it is read.
 ModuleSettings ReadModuleSettings();

@@ -28,7 +28,7 @@ struct Scratch {
   Scratch() {
     char pattern[] = "/tmp/tolmara-bench-XXXXXX";
     dir = ::mkdtemp(pattern);
-    std::filesystem::copy_file(std::string(TOLMARA_STAGE_DIR) + "/users.db", dir + "/users.db");
+    std::filesystem::copy_file(std::string(TOLMARA_STAGE_DIR) + "/../defaults/users.db", dir + "/users.db");
     std::filesystem::create_directory(dir + "/log");
     std::ofstream(dir + "/tolmara.ini") << "[AdoCfg]\nProvider = SQLite3\nConnectionString = Database=" << dir
                                         << "/users.db;NoCreat=1\nConnectionTimeout = 15\n\n[QueryPassSQL]\n"

@@ -49,7 +49,8 @@ declare -A port_of pid_of method_of
 start_daemon() {
   local name=$1 method=$2 threads=$3 module=$4 from=${5:-$stage} dir="$work/$1"
   mkdir -p "$dir" "$work/objects-$name"
-  cp "$from/tolmarad" "$from/libvantrel.so" "$from/tolmara.ini" "$dir/"
+  cp "$from/tolmarad" "$from/libvantrel.so" "$dir/"
+  cp "$from/../defaults/tolmara.ini" "$dir/"  # as shipped: the staged one is the operator's
   cp "$module" "$dir/libdrusket.so"
   cp "$work/users.db" "$dir/users.db"
   while ss -Hlun "sport = :$port" | grep -q .; do port=$((port + 1)); done

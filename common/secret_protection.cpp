@@ -36,6 +36,19 @@ void UnprotectSecret(const char* stored, char* output) {
   SecretCipher(decoded, length / 2, reinterpret_cast<unsigned char*>(output));
 }
 
+bool IsProtectedForm(const std::string& stored) {
+  if (stored.empty() || stored.size() % 2 != 0 || stored.size() > kLongestStoredText) return false;
+  if (stored.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return false;
+  unsigned char decoded[kLongestStoredText / 2] = {};
+  Hex_Decode(stored.c_str(), static_cast<int>(stored.size()), decoded, sizeof decoded);
+  const int length = static_cast<int>(stored.size() / 2);
+  unsigned char secret[kLongestStoredText / 2] = {};
+  SecretCipher(decoded, length, secret);
+  for (int i = 0; i < length; ++i)
+    if (secret[i] < 0x20 || secret[i] == 0x7F) return false;
+  return true;
+}
+
 std::string ProtectSecret(const std::string& secret) {
   char output[kOutputSize] = {};
   ProtectSecret(secret.c_str(), output);

@@ -16,6 +16,11 @@ int ProtectSecret(const char* secret, char* output);
 // 300 characters of a longer stored text are read.
 void UnprotectSecret(const char* stored, char* output);
 
+// Whether STORED reads as a protected secret: even-length hexadecimal within the
+// 300 characters read, deciphering to text without control characters. A secret
+// written in the clear almost never does.
+bool IsProtectedForm(const std::string& stored);
+
 // Convenience forms for callers that hold std::string.
 std::string ProtectSecret(const std::string& secret);
 std::string UnprotectSecret(const std::string& stored);

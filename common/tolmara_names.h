@@ -18,9 +18,13 @@ inline constexpr const char kModuleLibrary[] = "libdrusket.so";
 inline constexpr const char kSettingsFile[] = "tolmara.ini";
 inline constexpr const char kTemplateFile[] = "AdoCfgTemp.ini";
 inline constexpr const char kLogDirectory[] = "log";
+// Present in an installation whose daemon the service manager runs: the unit's name.
+inline constexpr const char kServiceUnitFile[] = "service-unit";
 
 // The daemon's log name: the second bracketed field of its log lines.
 inline constexpr const char kDaemonLogName[] = "tolmarad";
+// The keeper's own log, log/Tolmara_Keeper.log beside the daemon's days.
+inline constexpr const char kKeeperLogName[] = "Tolmara_Keeper";
 
 // Autostart: the boot-time service and the registry value that tells it the console's directory.
 inline constexpr char kAutoRunService[] = "TolmaraAutoRun";

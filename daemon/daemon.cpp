@@ -24,9 +24,10 @@ constexpr std::chrono::milliseconds kStopPatience{2500};
 
 }  // namespace
 
-Daemon::Daemon(std::string install_dir)
+Daemon::Daemon(std::string install_dir, std::FILE* echo_to)
     : install_dir_(std::move(install_dir)),
       settings_path_(install_dir_ + "/" + names::kSettingsFile),
+      echo_to_(echo_to),
       challenges_(ChallengeLifetimeFromEnvironment()) {}
 
 bool Daemon::Fail(const std::string& message) {
@@ -45,6 +46,7 @@ void Daemon::SetUpRuntime() {
   ::mkdir(log_dir.c_str(), kLogDirectoryMode);
   txtlog_init(names::kDaemonLogName, log_dir.c_str());
   txtlog_everyday(1);
+  if (echo_to_ != nullptr) echo_ = std::make_unique<LogEcho>(log_dir, echo_to_);
 }
 
 // Before the module starts, so that its start-up lines obey the settings too.
@@ -124,12 +126,16 @@ void Daemon::LeaveLateWorkers() {
   stop_.reset();
   alive_.reset();
   txtlog(TXTLOG_INFO, kTag, "stopped");
+  if (echo_) echo_->Flush();
   std::_Exit(0);
 }
 
 int Daemon::Run() {
   SetUpRuntime();
-  if (!Start()) return 1;
+  if (!Start()) {
+    echo_.reset();
+    return 1;
+  }
   Serve();
   if (!workers_->Stop(kStopPatience)) LeaveLateWorkers();
   workers_.reset();
@@ -139,6 +145,7 @@ int Daemon::Run() {
   stop_.reset();
   alive_.reset();
   txtlog(TXTLOG_INFO, kTag, "stopped");
+  echo_.reset();
   return 0;
 }
 

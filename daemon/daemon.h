@@ -1,11 +1,13 @@
 // The authentication daemon: holds its liveness mutex and stop event, reads its
 // settings, binds the RADIUS port and serves until asked to stop.
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "daemon/challenge_store.h"
 #include "daemon/daemon_settings.h"
+#include "daemon/log_echo.h"
 #include "daemon/module_host.h"
 #include "daemon/request_guards.h"
 #include "daemon/radius_socket.h"
@@ -18,7 +20,8 @@ namespace tolmara::daemon {
 
 class Daemon {
  public:
-  explicit Daemon(std::string install_dir);
+  // With ECHO_TO, the log's lines go there as well (tolmarad --foreground).
+  explicit Daemon(std::string install_dir, std::FILE* echo_to = nullptr);
   // The process exit code: 0 after a requested stop, 1 when it could not start.
   int Run();
 
@@ -33,6 +36,8 @@ class Daemon {
 
   std::string install_dir_;
   std::string settings_path_;
+  std::FILE* echo_to_;
+  std::unique_ptr<LogEcho> echo_;
   StopSignals signals_;
   std::unique_ptr<platform::NamedMutex> alive_;
   std::unique_ptr<platform::NamedEvent> stop_;

@@ -185,8 +185,10 @@ SettingsReading ReadDaemonSettings(const std::string& path) {
     reading.fatal = "Radius/Port is \"" + port_text + "\", not " + SettingOf(kRadius, keys::kPort).expected;
     return reading;
   }
-  settings.shared_secret = UnprotectSecret(RadiusValue(path, keys::kShareSecret));
+  const std::string stored_secret = RadiusValue(path, keys::kShareSecret);
+  settings.shared_secret = UnprotectSecret(stored_secret);
   if (settings.shared_secret.empty()) reading.warnings.push_back("Radius/ShareSecret is empty");
+  else if (!IsProtectedForm(stored_secret)) reading.warnings.push_back(kSecretNotProtected);
   settings.auth_method = ReadAuthMethod(path, &reading);
   settings.enable_class = ReadSwitch(path, keys::kEnableClass, &reading);
   settings.enable_challenge = ReadSwitch(path, keys::kEnableChallenge, &reading);

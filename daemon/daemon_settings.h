@@ -54,6 +54,11 @@ struct SettingsReading {
   std::string fatal;                  // non-empty: the daemon cannot start
 };
 
+// The warning for a ShareSecret written in the clear: answers would be signed with garbage.
+inline constexpr char kSecretNotProtected[] =
+    "Radius/ShareSecret does not decode as a protected value (written in the clear?); "
+    "put the output of tolmarad --protect-secret there, or set it in the console";
+
 // Reads section Radius and the client list from the settings file PATH.
 SettingsReading ReadDaemonSettings(const std::string& path);
 

@@ -1,4 +1,3 @@
-#include "daemon/daemon.h"
-#include "platform/module_dir.h"
+#include "daemon/daemon_program.h"
 
-int main() { return tolmara::daemon::Daemon(tolmara::platform::GetModuleDir()).Run(); }
+int main(int argc, char** argv) { return tolmara::daemon::RunDaemonProgram(argc, argv); }

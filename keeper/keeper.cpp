@@ -1,18 +1,29 @@
 #include "keeper/keeper.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <thread>
 
 #include "common/tolmara_names.h"
+#include "platform/child_ends.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
 #include "platform/run_program.h"
+#include "runtime/vantrel.h"
 
 namespace tolmara::keeper {
 
 using platform::EventOpenResult;
 using platform::NamedEvent;
 using platform::NamedMutex;
+
+namespace {
+
+constexpr char kTag[] = "keeper";
+constexpr int kLogLimit = 1 << 20;  // a restart a second for days fits; then the file wraps
+
+}  // namespace
 
 void Keeper::Say(const char* line) {
   std::fputs(line, out_);
@@ -46,6 +57,7 @@ int Keeper::Keep() {
     Say("Another Tolmara_Keeper is running!\n");
     return -1;
   }
+  StartLog();
   keeping_ = true;
   std::thread monitor(&Keeper::Monitor, this);
   WaitForStopEvent();
@@ -84,10 +96,37 @@ void Keeper::Monitor() {
   }
 }
 
+// Its own file beside the daemon's days: the standard output goes nowhere when
+// the console starts the keeper hidden.
+void Keeper::StartLog() {
+  const std::string log_dir = install_dir_ + "/" + names::kLogDirectory;
+  ::mkdir(log_dir.c_str(), 0700);
+  txtlog_init(names::kKeeperLogName, log_dir.c_str());
+  txtlog_everyday(0);
+  txtlog_maxsize(kLogLimit);
+  // A daemon this keeper starts is its child once the launcher is gone, so its end can be read.
+  if (!platform::AdoptOrphans()) txtlog(TXTLOG_NOTICE, kTag, "the ends of restarted daemons cannot be read");
+  txtlog(TXTLOG_INFO, kTag, "watching %s/%s", install_dir_.c_str(), names::kDaemonProgram);
+}
+
+// Only a daemon that this keeper started is its child; the console's first one is not.
+std::string Keeper::WhatBecameOfTheDaemon() {
+  for (const platform::ChildEnd& end : platform::CollectEndedChildren())
+    last_end_ = "process " + std::to_string(end.pid) + " " + end.how;
+  std::string found = last_end_.empty() ? "its process is gone (how it ended is unknown: not started by this keeper)"
+                                        : last_end_;
+  last_end_.clear();
+  return found;
+}
+
 void Keeper::RestartDaemon() {
   Say("TolmaraD is dead, need restart!\n");
+  txtlog(TXTLOG_WARNING, kTag, "tolmarad is not running: %s; starting it again", WhatBecameOfTheDaemon().c_str());
   const std::string daemon = "\"" + install_dir_ + "/" + names::kDaemonProgram + "\"";
-  Say(platform::RunProgram(daemon, "", 1) ? "Restart TolmaraD success!\n" : "Restart TolmaraD failed!\n");
+  const bool started = platform::RunProgram(daemon, "", 1);
+  Say(started ? "Restart TolmaraD success!\n" : "Restart TolmaraD failed!\n");
+  if (started) txtlog(TXTLOG_INFO, kTag, "started %s again", daemon.c_str());
+  else txtlog(TXTLOG_ERR, kTag, "cannot start %s", daemon.c_str());
 }
 
 }  // namespace tolmara::keeper

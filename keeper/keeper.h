@@ -1,4 +1,5 @@
-// The watchdog that starts the daemon again whenever its mutex has gone.
+// The watchdog that starts the daemon again whenever its mutex has gone, and
+// logs each restart with what it knows of the daemon's end.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,8 @@ class Keeper {
   int Keep();
   void WaitForStopEvent();
   void Monitor();
+  void StartLog();
+  std::string WhatBecameOfTheDaemon();
   void RestartDaemon();
   void Say(const char* line);
 
@@ -31,6 +34,7 @@ class Keeper {
   std::atomic<bool> keeping_{false};  // written by the main thread, read by the monitor
   std::mutex wake_lock_;
   std::condition_variable wake_;  // cuts the monitor's sleep short when keeping ends
+  std::string last_end_;          // how the daemon last seen to end did, when it was ours; monitor only
 };
 
 }  // namespace tolmara::keeper

@@ -9,6 +9,7 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   libssl-dev libsqlite3-dev
   freeradius-utils
+  dpkg-dev lintian
   qt6-base-dev fonts-noto-cjk xvfb xauth xdg-utils
   mariadb-server odbc-mariadb postgresql odbc-postgresql
   tdsodbc odbc-mdbtools

@@ -23,6 +23,7 @@ cleanup() {
 trap cleanup EXIT
 
 cp -r build/stage "$work/install"
+cp build/defaults/tolmara.ini build/defaults/users.db "$work/install/"  # the staged ones are the operator's
 # The default settings as they ship, port 1812 included, so that every run
 # gives the same pictures: the Radius page shows the port.
 port=$(sed -n 's/^Port = //p' "$work/install/tolmara.ini")

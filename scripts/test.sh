@@ -2,7 +2,8 @@
 # Builds plainly and with AddressSanitizer + UndefinedBehaviorSanitizer and runs
 # every test in both; builds the threaded parts (daemon, module, runtime, keeper)
 # with ThreadSanitizer and runs their tests; then runs every fuzz target briefly
-# on its corpus and its regression inputs. Installs the packages it needs first.
+# on its corpus and its regression inputs; builds, installs and purges the Debian
+# packages (as root). Installs the packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,5 +23,7 @@ for preset in plain sanitize tsan; do
   [ "$preset" = tsan ] && launcher=("${tsan_launcher[@]}")
   "${launcher[@]}" ctest --preset "$preset" -j "$(nproc)"
 done
+echo "== Debian packages (as root; skipped otherwise) =="
+bash scripts/package_test.sh
 echo "== fuzz targets =="
 bash scripts/fuzz.sh 20

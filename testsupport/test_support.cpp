@@ -52,7 +52,11 @@ ScopedEnv::~ScopedEnv() {
 }
 
 std::string StageDir() { return TOLMARA_STAGE_DIR; }
-std::string StagePath(const std::string& name) { return StageDir() + "/" + name; }
+// The settings and the user table as they ship: the staged ones are the operator's to edit.
+std::string StagePath(const std::string& name) {
+  if (name == "tolmara.ini" || name == "users.db") return std::string(TOLMARA_DEFAULTS_DIR) + "/" + name;
+  return StageDir() + "/" + name;
+}
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -34,7 +34,8 @@ class ScopedEnv {
   std::string old_value_;
 };
 
-// The staged installation directory of this build, and a file in it.
+// The staged installation directory of this build, and a file in it; for the
+// settings and the user table, the shipped ones (the staged ones may be edited).
 std::string StageDir();
 std::string StagePath(const std::string& name);
 

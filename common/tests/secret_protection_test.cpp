@@ -46,5 +46,24 @@ TEST(SecretProtectionTest, OddLengthAndNonDigitsDecodeWithoutComplaint) {
   EXPECT_NE(UnprotectSecret(std::string("ZZ91E051F1342EA6499A")), "testing123");
 }
 
+TEST(SecretProtectionTest, TellsTheProtectedFormFromASecretWrittenInTheClear) {
+  const struct {
+    std::string stored;
+    bool protected_form;
+  } cases[] = {
+      {ProtectSecret(std::string("testing123")), true},
+      {"a291e051f1342ea6499a", true},
+      {ProtectSecret(std::string("a secret with blanks and \xE4\xB8\xAD")), true},
+      {"", false},
+      {"mysecret123", false},
+      {"testing123", false},
+      {"A291E051F1342EA6499", false},  // odd length
+      {"A291E051F1342EA6499G", false},
+      {"D7", false},                 // deciphers to a control character (0x01)
+      {std::string(302, 'A'), false},  // longer than is ever read
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsProtectedForm(c.stored), c.protected_form) << c.stored;
+}
+
 }  // namespace
 }  // namespace tolmara

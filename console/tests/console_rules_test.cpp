@@ -115,10 +115,13 @@ TEST(PageLayoutsTest, TheSettingsTableNamesTheControlThatShowsEachSetting) {
     EXPECT_TRUE(bound || secret) << row.section << "/" << row.key;
     shown.emplace(row.page, row.control);
   }
-  for (const PageLayout& layout : SheetPages())
-    for (const Binding& binding : layout.bindings)
-      if (binding.id != control::kRadiusConfirm && binding.id != control::kAutostart)
+  for (const PageLayout& layout : SheetPages()) {
+    for (const Binding& binding : layout.bindings) {
+      if (binding.id != control::kRadiusConfirm && binding.id != control::kAutostart) {
         EXPECT_TRUE(shown.count({layout.page, binding.id})) << layout.caption << " " << binding.id;
+      }
+    }
+  }
 }
 
 // The shipped templates name drivers as odbcinst.ini registers them.

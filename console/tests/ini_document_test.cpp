@@ -75,6 +75,25 @@ TEST_F(IniDocumentTest, EveryLineKeepsItsPlace) {
   EXPECT_EQ(RoundTrip("[Radius]\r\nPort=1812\r\n"), "[Radius]\nPort = 1812\n\n") << "CR LF files read alike";
 }
 
+// A packaged installation keeps its settings in /etc/tolmara and a link beside the programs.
+TEST_F(IniDocumentTest, SaveThroughALinkWritesItsTargetAndKeepsTheLinkAndTheMode) {
+  TempDir etc;
+  const std::string target = etc.File("tolmara.ini");
+  WriteFile(target, "[Radius]\nPort = 1812\n");
+  ::chmod(target.c_str(), 0640);
+  std::filesystem::create_symlink(target, path_);
+  document_.SetPath(path_);
+  ASSERT_TRUE(document_.Load());
+  document_.SetString("Radius", "Port", "1999", false);
+  ASSERT_TRUE(document_.Save().saved());
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(ReadFile(target).find("[Radius]\nPort = 1999\n"), 0u) << ReadFile(target);
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(etc.path()), {}), 1) << "no temporary file left";
+}
+
 TEST_F(IniDocumentTest, SectionsAreFoundByExactNameFromOne) {
   RoundTrip("x = preamble\n[ Radius ]\nPort = 1\n[Radius]\nPort = 2\n[Radius]\nPort = 3\n");
   EXPECT_EQ(document_.FindSection("Radius"), 2);

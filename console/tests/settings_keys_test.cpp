@@ -308,9 +308,11 @@ TEST(SettingsTableTest, TheShippedSettingsHoldTheTablesDefaults) {
     EXPECT_EQ(value, row->default_text) << section << "/" << key;
     held.emplace(section, key);
   }
-  for (const auto& [section, key] : ConsoleSettingKeys())
-    if (settings::SettingOf(section, key).page != settings::ConsolePage::kAdvanced)
+  for (const auto& [section, key] : ConsoleSettingKeys()) {
+    if (settings::SettingOf(section, key).page != settings::ConsolePage::kAdvanced) {
       EXPECT_TRUE(held.count({section, key})) << section << "/" << key;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 
+#include "common/program_options.h"
 #include "console/command_line.h"
 #include "console/server_control.h"
 #include "console/ui/dialog_units.h"
@@ -15,6 +16,9 @@
 using namespace tolmara::console;
 
 int main(int argc, char* argv[]) {
+  // Answered before Qt starts, so that they need no screen and start nothing.
+  const auto parsed = tolmara::options::Parse(kConsoleOptions, argc, argv);
+  if (const auto code = tolmara::options::Answer(kConsoleOptions, parsed, stdout, stderr)) return *code;
   // Qt takes its own switches out of argv; the console's are judged on the command line as given.
   const bool hide = HideRequested(argc, argv);
   const std::string debug_line = StartupDebugLine(argc, argv);
@@ -30,9 +34,9 @@ int main(int argc, char* argv[]) {
   std::fprintf(stderr, "%s\n", debug_line.c_str());  // the debugger output
 
   const std::string install_dir = tolmara::platform::GetModuleDir();
-  SystemServerControl server(install_dir);
+  const std::unique_ptr<ServerControl> server = ServerControlFor(install_dir);
   ui::QtMessageBoxes boxes;
-  ui::CPropSheet sheet({install_dir, server, boxes, tolmara::ado::OdbcObjectFactory(),
+  ui::CPropSheet sheet({install_dir, *server, boxes, tolmara::ado::OdbcObjectFactory(),
                         QSystemTrayIcon::isSystemTrayAvailable()});
   QObject::connect(&instance, &ui::SingleInstance::showRequested, &sheet, [&sheet] { sheet.ShowWindow(false); });
   QObject::connect(

@@ -68,6 +68,13 @@ TEST_F(DaemonSettingsTest, EmptySecretIsReported) {
   EXPECT_EQ(reading.warnings[0], "Radius/ShareSecret is empty");
 }
 
+TEST_F(DaemonSettingsTest, SecretWrittenInTheClearIsReportedWithoutShowingIt) {
+  const SettingsReading reading = Read("Port = 1812\nShareSecret = mysecret123\n");
+  ASSERT_EQ(reading.warnings.size(), 1u);
+  EXPECT_EQ(reading.warnings[0], kSecretNotProtected);
+  EXPECT_EQ(reading.warnings[0].find("mysecret123"), std::string::npos);
+}
+
 TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   const SettingsReading reading = Read("Port = 1812\nShareSecret = A291E051F1342EA6499A\n");
   EXPECT_TRUE(reading.warnings.empty());

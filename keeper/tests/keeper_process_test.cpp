@@ -1,5 +1,8 @@
 // The staged keeper and daemon run as processes in a private installation.
 #include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -104,9 +107,47 @@ TEST_F(KeeperTest, StoppingDaemonThenKeeperNeverRestartsTheDaemon) {
   EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead"), 0u) << keeper->Stdout();
 }
 
+// The daemon that runs from this installation, found by its program file.
+pid_t DaemonPid(const std::string& program) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path() / "exe", error) == program) return std::stoi(entry.path().filename());
+  }
+  return -1;
+}
+
+TEST_F(KeeperTest, EachRestartIsAWarningInItsOwnLogSayingWhatItFound) {
+  auto daemon = Start("tolmarad");
+  ASSERT_TRUE(WaitUntil([] { return DaemonAlive(); }, 5s)) << daemon->Stderr();
+  auto keeper = Start("Tolmara_Keeper");
+  ASSERT_TRUE(WaitUntil([] { return KeeperAlive(); }, 5s));
+  const std::string log_path = install_.Path("log/Tolmara_Keeper.log");
+  auto log = [&] { return tolmara::testing::ReadFile(log_path); };
+  auto warnings = [&] { return Count(log(), "] [WARNING] [Tolmara_Keeper] [keeper] tolmarad is not running: "); };
+
+  daemon->Kill(SIGKILL);  // the test's child: the keeper cannot know how it ended
+  ASSERT_TRUE(WaitUntil([&] { return warnings() == 1 && DaemonAlive(); }, 10s)) << log();
+  EXPECT_EQ(Count(log(), "its process is gone (how it ended is unknown: not started by this keeper)"), 1u) << log();
+
+  // The keeper's own restart is its child: a signal and an exit status are known.
+  const pid_t restarted = DaemonPid(install_.Path("tolmarad"));
+  ASSERT_GT(restarted, 0);
+  ::kill(restarted, SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] { return warnings() == 2 && DaemonAlive(); }, 10s)) << log();
+  EXPECT_EQ(Count(log(), "process " + std::to_string(restarted) + " was killed by signal 9 (SIGKILL); starting"), 1u)
+      << log();
+
+  const pid_t second = DaemonPid(install_.Path("tolmarad"));
+  ASSERT_TRUE(WaitUntil([] { return NamedEvent::Set(names::kDaemonEvent) == EventOpenResult::kSet; }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return warnings() == 3 && DaemonAlive(); }, 10s)) << log();
+  EXPECT_EQ(Count(log(), "process " + std::to_string(second) + " exited with status 0; starting"), 1u) << log();
+  EXPECT_EQ(Count(log(), "[INFO] [Tolmara_Keeper] [keeper] started \"" + install_.Path("tolmarad") + "\" again"), 3u)
+      << log();
+}
+
 class KeeperWithoutDaemonTest : public KeeperTest {
  protected:
-  KeeperWithoutDaemonTest() : KeeperTest({"Tolmara_Keeper"}) {}
+  KeeperWithoutDaemonTest() : KeeperTest({"Tolmara_Keeper", "libvantrel.so"}) {}
 };
 
 TEST_F(KeeperWithoutDaemonTest, MissingDaemonFailsAtEveryCheck) {
@@ -116,6 +157,8 @@ TEST_F(KeeperWithoutDaemonTest, MissingDaemonFailsAtEveryCheck) {
   EXPECT_EQ(Count(keeper->Stdout(), "TolmaraD is dead, need restart!\n"), 2u);
   EXPECT_EQ(Count(keeper->Stdout(), "Restart TolmaraD success!\n"), 0u);
   EXPECT_TRUE(keeper->Running());
+  const std::string log = tolmara::testing::ReadFile(install_.Path("log/Tolmara_Keeper.log"));
+  EXPECT_GE(Count(log, "[ERR] [Tolmara_Keeper] [keeper] cannot start"), 2u) << log;
 }
 
 }  // namespace
