@@ -68,12 +68,38 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
 
 namespace {
 
+// RFC 2865 5.33: every Proxy-State of the request comes back in its answer,
+// unmodified and in order. An answer too long to carry them beside its own
+// attributes becomes a bare Access-Reject.
+RadiusPacket WithProxyStates(const ParsedPacket& request, RadiusPacket response, std::string* reason) {
+  const std::vector<std::string_view> proxy_states = request.FindAll(attribute::kProxyState);
+  const auto append = [&](RadiusPacket* packet) {
+    for (std::string_view state : proxy_states) packet->attributes.push_back({attribute::kProxyState, std::string(state)});
+  };
+  RadiusPacket answer = response;
+  append(&answer);
+  if (SignedSize(answer) <= kMaxPacketSize) return answer;
+  RadiusPacket reject;
+  reject.code = radius_code::kAccessReject;
+  reject.identifier = response.identifier;
+  append(&reject);
+  *reason = "answer too long for one packet";
+  return reject;
+}
+
 // The one answer to a request: logged with where it came from, then signed.
+// Empty when not even a bare reject can carry the request's Proxy-States.
 std::string LogAndSign(const DaemonSettings& settings, const ParsedPacket& request, const Peer& peer,
-                       const RadiusPacket& response, const std::string& reason) {
+                       const RadiusPacket& verdict, std::string reason) {
+  const RadiusPacket response = WithProxyStates(request, verdict, &reason);
   const std::optional<std::string_view> name = request.Find(attribute::kUserName);
   const std::string user = name ? std::string(*name) : std::string();
   const std::string origin = RequestOrigin(request, peer);
+  if (SignedSize(response) > kMaxPacketSize) {
+    txtlog(TXTLOG_DEBUG, kTag, "request for %s%s unanswered: its Proxy-States fill a packet", user.c_str(),
+           origin.c_str());
+    return {};
+  }
   if (response.code == radius_code::kAccessAccept)
     txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
   else if (response.code == radius_code::kAccessChallenge)
@@ -187,20 +213,25 @@ std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket
     txtlog(TXTLOG_DEBUG, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
     return Drop(DropReason::kBadAttribute, &request, peer);
   }
+  // RFC 2869 5.13, RFC 3579: EAP is not served here, so a request that brings it
+  // is refused whatever else it holds, its password included.
+  if (request.Count(attribute::kEapMessage) > 0) return Finish(request, peer, Refusal(request, "EAP is not served"));
   if (watch_ == nullptr) return Finish(request, peer, DecideCleanly(request, *credentials, peer));
   // So many workers are held in the database that another lookup could leave
   // nobody to read the socket: the database counts as unavailable meanwhile.
-  if (watch_->Saturated()) {
-    Verdict verdict;
-    verdict.response.identifier = request.identifier();
-    verdict.response.code = radius_code::kAccessReject;
-    verdict.reason = reject_reason::kDatabaseUnavailable;
-    return Finish(request, peer, verdict);
-  }
+  if (watch_->Saturated()) return Finish(request, peer, Refusal(request, reject_reason::kDatabaseUnavailable));
   const auto ticket = std::make_shared<Ticket>(datagram, peer, key);
   const Verdict verdict = DecideWatched(ticket, request, *credentials);
   if (!ticket->Take()) return std::nullopt;
   return Finish(request, peer, verdict);
+}
+
+AccessHandler::Verdict AccessHandler::Refusal(const ParsedPacket& request, const char* reason) {
+  Verdict verdict;
+  verdict.response.identifier = request.identifier();
+  verdict.response.code = radius_code::kAccessReject;
+  verdict.reason = reason;
+  return verdict;
 }
 
 std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
@@ -341,7 +372,10 @@ void AccessHandler::AddReplyValues(const std::string& user, Verdict* verdict) {
 }
 
 std::string AccessHandler::Sign(const RadiusPacket& response, const ParsedPacket& request) const {
-  return SignResponse(response, request.authenticator(), settings_.shared_secret);
+  std::string unused_reason;
+  const RadiusPacket answer = WithProxyStates(request, response, &unused_reason);
+  if (SignedSize(answer) > kMaxPacketSize) return {};
+  return SignResponse(answer, request.authenticator(), settings_.shared_secret);
 }
 
 }  // namespace tolmara::daemon

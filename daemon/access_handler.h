@@ -65,6 +65,8 @@ class AccessHandler {
     bool database_failed = false;         // a lookup found no database to answer it
   };
 
+  // An Access-Reject decided without the module.
+  static Verdict Refusal(const ParsedPacket& request, const char* reason);
   std::string Drop(DropReason reason, const ParsedPacket* request, const Peer& peer);
   std::optional<DropReason> CheckSignature(const ParsedPacket& request, const Peer& peer);
   std::optional<std::string> AnswerAccessRequest(const ParsedPacket& request, const Peer& peer,
