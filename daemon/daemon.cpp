@@ -70,6 +70,8 @@ bool Daemon::Start() {
   ApplyLogSettings();
   for (const std::string& setting : reading.in_force) txtlog(TXTLOG_INFO, kTag, "%s", setting.c_str());
   for (const std::string& warning : reading.warnings) txtlog(TXTLOG_WARNING, kTag, "%s", warning.c_str());
+  if (const std::string weak = WeakSecretWarning(settings_.shared_secret); !weak.empty())
+    txtlog(TXTLOG_WARNING, kTag, "%s", weak.c_str());
   if (settings_.clients.restricted())
     txtlog(TXTLOG_INFO, kTag, "answering the %zu listed client addresses and ranges only", settings_.clients.size());
   guards_ = std::make_unique<RequestGuards>(settings_.clients);

@@ -54,6 +54,11 @@ struct SettingsReading {
 // Reads section Radius and the client list from the settings file PATH.
 SettingsReading ReadDaemonSettings(const std::string& path);
 
+// Why SECRET is too weak to keep strangers from signing requests (the demo's
+// well-known one, or fewer than 16 characters, which one answer lets anyone
+// try offline); empty for a strong one. The secret itself is never named.
+std::string WeakSecretWarning(const std::string& secret);
+
 // The section and key of each entry ReadDaemonSettings reads, [Clients] aside.
 std::vector<std::pair<std::string, std::string>> DaemonSettingKeys();
 
