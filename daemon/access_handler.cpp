@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <cstring>
+
+#include "common/settings_keys.h"
 #include "daemon/radius_crypto.h"
 #include "runtime/vantrel.h"
 
@@ -13,6 +16,7 @@ constexpr int kValueBuffer = 256;
 constexpr int kLongValueBuffer = 2049;
 constexpr size_t kMessageAuthenticatorValue = 16;
 constexpr size_t kChapPasswordValue = 17;
+constexpr size_t kMaxAttributeValue = 253;
 constexpr size_t kMinChapChallenge = 5;
 
 // Adds a dotted IPv4 TEXT as an address attribute; a text that is no address is left out.
@@ -319,7 +323,8 @@ std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_mean
   }
 }
 
-bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict) {
+bool AccessHandler::Lookup(mod_lookup lookup, const char* column, const std::string& user, std::string* value,
+                           Verdict* verdict) {
   // Answered meanwhile (its deadline passed): the database is not asked any more.
   if (deciding_ != nullptr && deciding_->Answered()) {
     verdict->database_failed = true;
@@ -327,16 +332,31 @@ bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::stri
     return false;
   }
   char buffer[kValueBuffer] = {};
-  int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
-  if (length >= kValueBuffer) {
-    // A longer value (a prompt spread over several attributes) is asked for again
-    // whole, up to a bound that keeps any answer within one packet.
-    std::string whole(static_cast<size_t>(length < kLongValueBuffer ? length + 1 : kLongValueBuffer), '\0');
-    length = lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size()));
-    if (length >= 0) return *value = whole.c_str(), true;
+  const int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
+  if (length < 0) {
+    verdict->reason = FailureReason(verdict, false);
+    return false;
   }
-  if (length >= 0) return *value = buffer, true;
-  verdict->reason = FailureReason(verdict, false);
+  // A longer value (a prompt spread over several attributes) is asked for again
+  // whole, up to a bound that keeps any answer within one packet; past it, or
+  // changed meanwhile, it is not sent at all rather than cut.
+  std::string whole(static_cast<size_t>(length) + 1, '\0');
+  if (length < kValueBuffer) {
+    whole.assign(buffer, static_cast<size_t>(length) + 1);
+  } else if (length >= kLongValueBuffer ||
+             lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size())) != length) {
+    return RefuseValue(column, user, std::to_string(length) + " bytes, more than can be sent", verdict);
+  }
+  // The module hands over texts: a NUL within would cut the value short.
+  if (std::strlen(whole.c_str()) != static_cast<size_t>(length)) return RefuseValue(column, user, "a NUL", verdict);
+  return *value = whole.substr(0, static_cast<size_t>(length)), true;
+}
+
+bool AccessHandler::RefuseValue(const char* column, const std::string& user, const std::string& why,
+                                Verdict* verdict) {
+  txtlog(TXTLOG_ERR, kTag, "value refused - column QueryPassSQL/%s of user '%s' holds %s", column, user.c_str(),
+         why.c_str());
+  verdict->reason = "a value that cannot be sent whole";
   return false;
 }
 
@@ -352,23 +372,45 @@ bool AccessHandler::Authenticate(const Credentials& credentials, Verdict* verdic
   }
   if (!credentials.chap) return *reason = "no CHAP-Password for chap", false;
   std::string stored;
-  if (!Lookup(module_.get_pass, user, &stored, verdict)) return false;
+  if (!Lookup(module_.get_pass, settings::query::kPassField, user, &stored, verdict)) return false;
   if (stored.empty()) return *reason = "no password stored", false;
   if (ChapResponseMatches(*credentials.chap, credentials.challenge, stored)) return true;
   return *reason = reject_reason::kWrongPassword, false;
 }
 
+// The values an Access-Accept may carry, each when the settings switch it on: a
+// text sent as it is, or an address sent as four bytes. A value that does not
+// fit one attribute whole is not sent, as when its lookup fails.
+struct AccessHandler::ReplyValue {
+  bool DaemonSettings::*enabled;
+  mod_lookup mod_desc::*lookup;
+  const char* column;
+  uint8_t type;
+  bool address;
+};
+
+constexpr AccessHandler::ReplyValue AccessHandler::kReplyValues[] = {
+    {&DaemonSettings::enable_class, &mod_desc::get_class, settings::query::kClassField, attribute::kClass, false},
+    {&DaemonSettings::enable_ip_address, &mod_desc::get_ipaddr, settings::query::kIPAddrField,
+     attribute::kFramedIPAddress, true},
+    {&DaemonSettings::enable_ip_address, &mod_desc::get_ipmask, settings::query::kIPMaskField,
+     attribute::kFramedIPNetmask, true},
+    {&DaemonSettings::enable_mobile, &mod_desc::get_mobile, settings::query::kMobileField, attribute::kCallbackNumber,
+     false},
+};
+
 void AccessHandler::AddReplyValues(const std::string& user, Verdict* verdict) {
-  RadiusPacket* accept = &verdict->response;
-  std::string value;
-  if (settings_.enable_class && Lookup(module_.get_class, user, &value, verdict) && !value.empty())
-    accept->attributes.push_back({attribute::kClass, value});
-  if (settings_.enable_ip_address) {
-    if (Lookup(module_.get_ipaddr, user, &value, verdict)) AddAddress(attribute::kFramedIPAddress, value, accept);
-    if (Lookup(module_.get_ipmask, user, &value, verdict)) AddAddress(attribute::kFramedIPNetmask, value, accept);
+  for (const ReplyValue& reply : kReplyValues) {
+    std::string value;
+    if (!(settings_.*reply.enabled) || !Lookup(module_.*reply.lookup, reply.column, user, &value, verdict)) continue;
+    if (reply.address) {
+      AddAddress(reply.type, value, &verdict->response);
+    } else if (value.size() > kMaxAttributeValue) {
+      RefuseValue(reply.column, user, std::to_string(value.size()) + " bytes, more than one attribute holds", verdict);
+    } else if (!value.empty()) {
+      verdict->response.attributes.push_back({reply.type, value});
+    }
   }
-  if (settings_.enable_mobile && Lookup(module_.get_mobile, user, &value, verdict) && !value.empty())
-    accept->attributes.push_back({attribute::kCallbackNumber, value});
 }
 
 std::string AccessHandler::Sign(const RadiusPacket& response, const ParsedPacket& request) const {

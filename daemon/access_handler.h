@@ -83,7 +83,13 @@ class AccessHandler {
   uint8_t ChallengeOrAccept(const std::string& user, const std::string& client, Verdict* verdict);
   bool AnswerChallenge(const Credentials& credentials, const std::string& client, std::string* reason);
   void AddReplyValues(const std::string& user, Verdict* verdict);
-  bool Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict);
+  // The value of LOOKUP for USER, whole, or false (*VERDICT says why); COLUMN is
+  // its setting in QueryPassSQL, which names it in a log line.
+  bool Lookup(mod_lookup lookup, const char* column, const std::string& user, std::string* value, Verdict* verdict);
+  // A value the database holds that cannot be sent whole: logged, and treated as a failed lookup.
+  bool RefuseValue(const char* column, const std::string& user, const std::string& why, Verdict* verdict);
+  struct ReplyValue;
+  static const ReplyValue kReplyValues[];
   // Why the module's last call failed, in the words of the reject line.
   std::string FailureReason(Verdict* verdict, bool value_found_means_wrong_password);
   std::string Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict);

@@ -9,6 +9,7 @@
 #include "common/settings_keys.h"
 #include "common/settings_schema.h"
 #include "daemon/settings_section.h"
+#include "daemon/utf8_text.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::daemon {
@@ -187,7 +188,8 @@ SettingsReading ReadDaemonSettings(const std::string& path) {
   settings.enable_challenge = ReadSwitch(path, keys::kEnableChallenge, &reading);
   settings.enable_mobile = ReadSwitch(path, keys::kEnableMobile, &reading);
   settings.enable_ip_address = ReadSwitch(path, keys::kEnableIPAddr, &reading);
-  settings.global_reply = RadiusValue(path, keys::kGlobalReply);
+  // A prompt longer than the reader's line is cut there; never within a character.
+  settings.global_reply = std::string(WithoutBrokenEnd(RadiusValue(path, keys::kGlobalReply)));
   ReadDaemonOnlySettings(path, &reading);
   char standby[1024] = {};
   config_file_get(path.c_str(), tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kStandbyConnectionString,
