@@ -93,8 +93,8 @@ RadiusPacket WithProxyStates(const ParsedPacket& request, RadiusPacket response,
 
 // The one answer to a request: logged with where it came from, then signed.
 // Empty when not even a bare reject can carry the request's Proxy-States.
-std::string LogAndSign(const DaemonSettings& settings, const ParsedPacket& request, const Peer& peer,
-                       const RadiusPacket& verdict, std::string reason) {
+std::string LogAndSign(const DaemonSettings& settings, RequestGuards& guards, const ParsedPacket& request,
+                       const Peer& peer, const RadiusPacket& verdict, std::string reason) {
   const RadiusPacket response = WithProxyStates(request, verdict, &reason);
   const std::optional<std::string_view> name = request.Find(attribute::kUserName);
   const std::string user = name ? std::string(*name) : std::string();
@@ -108,20 +108,21 @@ std::string LogAndSign(const DaemonSettings& settings, const ParsedPacket& reque
     txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
   else if (response.code == radius_code::kAccessChallenge)
     txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s%s", user.c_str(), origin.c_str());
-  else
+  else if (guards.reject_lines.Admit(AddressText(peer)))  // what a stranger can cause at will
     txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), reason.c_str());
   return SignResponse(response, request.authenticator(), settings.shared_secret);
 }
 
 }  // namespace
 
-std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer) {
+std::string DeadlineReject(const DaemonSettings& settings, RequestGuards& guards, std::string_view datagram,
+                           const Peer& peer) {
   const std::optional<ParsedPacket> request = ParseRadiusPacket(datagram);
   if (!request) return {};
   RadiusPacket reject;
   reject.code = radius_code::kAccessReject;
   reject.identifier = request->identifier();
-  return LogAndSign(settings, *request, peer, reject, reject_reason::kDeadlineMissed);
+  return LogAndSign(settings, guards, *request, peer, reject, reject_reason::kDeadlineMissed);
 }
 
 std::optional<Credentials> DecodeCredentials(const ParsedPacket& request, std::string_view secret,
@@ -253,7 +254,7 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
 }
 
 std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {
-  return LogAndSign(settings_, request, peer, verdict.response, verdict.reason);
+  return LogAndSign(settings_, guards_, request, peer, verdict.response, verdict.reason);
 }
 
 AccessHandler::Verdict AccessHandler::DecideWatched(const std::shared_ptr<Ticket>& ticket, const ParsedPacket& request,

@@ -114,7 +114,8 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer);
 
 // The signed Access-Reject for the request DATAGRAM from PEER whose lookups did
 // not end in time, its log line written.
-std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer);
+std::string DeadlineReject(const DaemonSettings& settings, RequestGuards& guards, std::string_view datagram,
+                           const Peer& peer);
 
 // The request's user name and password or CHAP response, or nothing when an
 // attribute breaks the rules (*PROBLEM says which).

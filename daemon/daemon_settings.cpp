@@ -61,6 +61,14 @@ bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
   return false;
 }
 
+// A whole number within the range of Radius/KEY, into FIELD.
+template <const char* key, int DaemonSettings::*field>
+bool ParseRadiusNumber(const std::string& text, DaemonSettings* settings) {
+  const auto number = NumberOf(SettingOf(kRadius, key), text);
+  if (number) settings->*field = static_cast<int>(*number);
+  return number.has_value();
+}
+
 // The processors this process may run on.
 int Cores() {
   cpu_set_t usable;
@@ -94,6 +102,16 @@ constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
     {kRadius, keys::kRequireMessageAuthenticator, ParseSignatureRule},
     {kRadius, keys::kLogLevel, ParseLogLevel},
     {kRadius, keys::kLogMaxSize, ParseLogMaxSize},
+    {kRadius, keys::kLogKeptParts, ParseRadiusNumber<keys::kLogKeptParts, &DaemonSettings::log_kept_parts>},
+    {kRadius, keys::kLogLinesPerSource,
+     ParseRadiusNumber<keys::kLogLinesPerSource, &DaemonSettings::log_lines_per_source>},
+    {kRadius, keys::kLogSourceInterval,
+     ParseRadiusNumber<keys::kLogSourceInterval, &DaemonSettings::log_source_interval>},
+    {kRadius, keys::kWrongCodesAllowed, ParseRadiusNumber<keys::kWrongCodesAllowed, &DaemonSettings::wrong_codes_allowed>},
+    {kRadius, keys::kWrongPasswordsAllowed,
+     ParseRadiusNumber<keys::kWrongPasswordsAllowed, &DaemonSettings::wrong_passwords_allowed>},
+    {kRadius, keys::kWrongAnswerWindow, ParseRadiusNumber<keys::kWrongAnswerWindow, &DaemonSettings::wrong_answer_window>},
+    {kRadius, keys::kLockoutSeconds, ParseRadiusNumber<keys::kLockoutSeconds, &DaemonSettings::lockout_seconds>},
     {kRadius, keys::kThreads, ParseThreads},
     {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, ParseCommandTimeout},
 };

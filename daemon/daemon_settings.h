@@ -37,6 +37,13 @@ struct DaemonSettings {
   int log_level = Default(settings::radius::kLogLevel);
   int log_max_size = Default(settings::radius::kLogMaxSize);  // bytes a day's file never grows past; 0: no limit
   ClientList clients = ClientList::Everyone();
+  int log_kept_parts = Default(settings::radius::kLogKeptParts);  // a full day's file is set aside as one of these
+  int log_lines_per_source = Default(settings::radius::kLogLinesPerSource);  // reject lines before they are counted
+  int log_source_interval = Default(settings::radius::kLogSourceInterval);   // seconds
+  int wrong_codes_allowed = Default(settings::radius::kWrongCodesAllowed);   // per user within the window
+  int wrong_passwords_allowed = Default(settings::radius::kWrongPasswordsAllowed);
+  int wrong_answer_window = Default(settings::radius::kWrongAnswerWindow);  // seconds
+  int lockout_seconds = Default(settings::radius::kLockoutSeconds);
   int threads = Default(settings::radius::kThreads);  // worker threads, each with its own module instance
   // Seconds: the deadline of a request's lookups.
   int command_timeout = static_cast<int>(settings::DefaultNumberOf(

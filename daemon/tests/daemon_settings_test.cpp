@@ -76,6 +76,10 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   EXPECT_EQ(reading.settings.log_max_size, 104857600);
   EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/RequireMessageAuthenticator = auto",
                                                          "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600",
+                                                         "Radius/LogKeptParts = 2", "Radius/LogLinesPerSource = 30",
+                                                         "Radius/LogSourceInterval = 60", "Radius/WrongCodesAllowed = 3",
+                                                         "Radius/WrongPasswordsAllowed = 10",
+                                                         "Radius/WrongAnswerWindow = 3600", "Radius/LockoutSeconds = 3600",
                                                          "Radius/Threads = 1", "AdoCfg/CommandTimeout = 3"}));
   EXPECT_EQ(reading.settings.command_timeout, 3);
 }
