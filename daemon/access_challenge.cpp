@@ -46,7 +46,12 @@ uint8_t AccessHandler::ChallengeOrAccept(const std::string& user, const std::str
 bool AccessHandler::AnswerChallenge(const Credentials& credentials, const std::string& client, std::string* reason) {
   const ChallengeVerdict verdict = challenges_.Answer(std::string(*credentials.state), std::string(*credentials.user),
                                                       client, credentials.password.value_or(std::string()));
-  if (verdict == ChallengeVerdict::kAnswered) return true;
+  const std::string user(*credentials.user);
+  if (verdict == ChallengeVerdict::kAnswered) {
+    guards_.wrong_answers.Clear(user, WrongAnswer::kCode);
+    return true;
+  }
+  if (verdict == ChallengeVerdict::kWrongResponse) CountWrongAnswer(user, WrongAnswer::kCode, client);
   return *reason = ChallengeRejectReason(verdict), false;
 }
 

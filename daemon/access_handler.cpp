@@ -17,6 +17,7 @@ constexpr int kLongValueBuffer = 2049;
 constexpr size_t kMessageAuthenticatorValue = 16;
 constexpr size_t kChapPasswordValue = 17;
 constexpr size_t kMaxAttributeValue = 253;
+constexpr char kLockedOut[] = "locked out after wrong answers";
 constexpr size_t kMinChapChallenge = 5;
 
 // Adds a dotted IPv4 TEXT as an address attribute; a text that is no address is left out.
@@ -294,14 +295,32 @@ AccessHandler::Verdict AccessHandler::Decide(const ParsedPacket& request, const 
 }
 
 // Accept, Reject or Challenge; a request that brings a State answers a challenge.
+// A user locked out after wrong answers is rejected before anything is checked.
 uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict) {
   if (!credentials.user) return radius_code::kAccessReject;
+  const std::string user(*credentials.user);
+  if (guards_.wrong_answers.LockedOut(user)) return verdict->reason = kLockedOut, radius_code::kAccessReject;
   if (settings_.enable_challenge && credentials.state)
     return AnswerChallenge(credentials, client, &verdict->reason) ? radius_code::kAccessAccept
                                                                    : radius_code::kAccessReject;
-  if (!Authenticate(credentials, verdict)) return radius_code::kAccessReject;
-  if (settings_.enable_challenge) return ChallengeOrAccept(std::string(*credentials.user), client, verdict);
+  if (!Authenticate(credentials, verdict)) {
+    // The module's own text for a mismatch, where it tells no outcome.
+    if (verdict->reason == reject_reason::kWrongPassword || verdict->reason == "password dismatch")
+      CountWrongAnswer(user, WrongAnswer::kPassword, client);
+    return radius_code::kAccessReject;
+  }
+  guards_.wrong_answers.Clear(user, WrongAnswer::kPassword);
+  if (settings_.enable_challenge) return ChallengeOrAccept(user, client, verdict);
   return radius_code::kAccessAccept;
+}
+
+void AccessHandler::CountWrongAnswer(const std::string& user, WrongAnswer kind, const std::string& client) {
+  if (!guards_.wrong_answers.Count(user, kind)) return;
+  const WrongAnswers::Limits& limits = guards_.wrong_answers.limits();
+  const bool code = kind == WrongAnswer::kCode;
+  txtlog(TXTLOG_WARNING, kTag, "%s locked out for %lld s after %d wrong %s within %lld s, the last from %s",
+         user.c_str(), static_cast<long long>(limits.lockout.count()), code ? limits.codes : limits.passwords,
+         code ? "challenge codes" : "passwords", static_cast<long long>(limits.window.count()), client.c_str());
 }
 
 std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_means_wrong_password) {

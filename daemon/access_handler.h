@@ -20,6 +20,7 @@
 #include "daemon/peer.h"
 #include "daemon/radius_packet.h"
 #include "daemon/request_guards.h"
+#include "daemon/wrong_answers.h"
 
 namespace tolmara::daemon {
 
@@ -79,6 +80,8 @@ class AccessHandler {
                         const Credentials& credentials);
   uint8_t DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict);
   bool Authenticate(const Credentials& credentials, Verdict* verdict);
+  // Counts a wrong answer of USER from CLIENT; the one that locks the user out is logged.
+  void CountWrongAnswer(const std::string& user, WrongAnswer kind, const std::string& client);
   // The challenge step (access_challenge.cpp).
   uint8_t ChallengeOrAccept(const std::string& user, const std::string& client, Verdict* verdict);
   bool AnswerChallenge(const Credentials& credentials, const std::string& client, std::string* reason);
