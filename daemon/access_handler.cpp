@@ -255,6 +255,8 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
 }
 
 std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {
+  if (verdict.wrong_password)
+    CountWrongAnswer(std::string(*request.Find(attribute::kUserName)), WrongAnswer::kPassword, AddressText(peer));
   return LogAndSign(settings_, guards_, request, peer, verdict.response, verdict.reason);
 }
 
@@ -305,8 +307,8 @@ uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::str
                                                                    : radius_code::kAccessReject;
   if (!Authenticate(credentials, verdict)) {
     // The module's own text for a mismatch, where it tells no outcome.
-    if (verdict->reason == reject_reason::kWrongPassword || verdict->reason == "password dismatch")
-      CountWrongAnswer(user, WrongAnswer::kPassword, client);
+    verdict->wrong_password =
+        verdict->reason == reject_reason::kWrongPassword || verdict->reason == "password dismatch";
     return radius_code::kAccessReject;
   }
   guards_.wrong_answers.Clear(user, WrongAnswer::kPassword);

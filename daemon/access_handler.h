@@ -64,6 +64,7 @@ class AccessHandler {
     RadiusPacket response;
     std::string reason = "no User-Name";  // for a reject
     bool database_failed = false;         // a lookup found no database to answer it
+    bool wrong_password = false;          // counted by the one run that answers, not by each
   };
 
   // An Access-Reject decided without the module.
