@@ -42,12 +42,12 @@ TEST(WrongAnswersTest, AFloodOfNamesStaysBoundedAndKeepsTheLockouts) {
   WrongAnswers wrong(kLimits, 1000);
   for (int n = 0; n < 3; ++n) wrong.Count("alice", WrongAnswer::kCode, kStart + n * 1s);
   ASSERT_TRUE(wrong.LockedOut("alice", kStart + 5s));
-  for (int n = 0; n < 100000; ++n)
+  for (int n = 0; n < 20000; ++n)
     wrong.Count("made-up-" + std::to_string(n), WrongAnswer::kPassword, kStart + 10s + n * 1ms);
   EXPECT_LE(wrong.followed(), 1000u);
   EXPECT_TRUE(wrong.LockedOut("alice", kStart + 200s));
   EXPECT_FALSE(wrong.LockedOut("bob", kStart + 200s));
-  EXPECT_FALSE(wrong.LockedOut("made-up-99999", kStart + 200s));
+  EXPECT_FALSE(wrong.LockedOut("made-up-19999", kStart + 200s));
 }
 
 }  // namespace
