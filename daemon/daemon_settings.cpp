@@ -184,8 +184,8 @@ std::vector<std::pair<std::string, std::string>> DaemonSettingKeys() {
 std::string WeakSecretWarning(const std::string& secret) {
   constexpr size_t kStrongSecretSize = 16;
   if (secret == "testing123")
-    return "Radius/ShareSecret is the demo secret that every RADIUS tutorial names: anyone who can reach the port can "
-           "sign requests; set a secret of your own, 16 characters or more";
+    return "Radius/ShareSecret is the demo secret of the README: anyone who can reach the port can sign requests; "
+           "set a secret of your own, 16 characters or more";
   if (!secret.empty() && secret.size() < kStrongSecretSize)
     return "Radius/ShareSecret is shorter than 16 characters: one answer lets it be guessed offline; set a longer one";
   return {};

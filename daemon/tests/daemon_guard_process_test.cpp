@@ -130,9 +130,9 @@ TEST_F(DaemonGuardTest, RadtestAgainstTheDefaultsIsAcceptedAndTheMissingClientLi
   const std::string warning = "[WARNING] [tolmarad] [daemon] no [Clients] section: requests from every address are answered\n";
   ASSERT_TRUE(Has(log, warning)) << log;
   EXPECT_EQ(log.find(warning), log.rfind(warning));
-  EXPECT_TRUE(Has(log, "[WARNING] [tolmarad] [daemon] Radius/ShareSecret is the demo secret that every RADIUS tutorial "
-                       "names: anyone who can reach the port can sign requests; set a secret of your own, 16 characters "
-                       "or more\n")) << log;
+  EXPECT_TRUE(Has(log, "[WARNING] [tolmarad] [daemon] Radius/ShareSecret is the demo secret of the README: anyone who "
+                       "can reach the port can sign requests; set a secret of your own, 16 characters or more\n"))
+      << log;
   EXPECT_FALSE(Has(log, "testing123"));
   EXPECT_TRUE(Has(log, "[INFO] [tolmarad] [daemon] Radius/LogLevel = 6\n")) << log;
 }
