@@ -1,5 +1,7 @@
 #include "ado/recordset.h"
 
+#include <cctype>
+
 #include <sqlext.h>
 
 #include "ado/odbc_environment.h"
@@ -7,8 +9,8 @@
 namespace tolmara::ado {
 
 const std::string& Variant::ToText() const {
-  if (is_null_) throw ComError(DISP_E_TYPEMISMATCH);
-  return text_;
+  if (kind_ != Kind::kText) throw ComError(DISP_E_TYPEMISMATCH);
+  return value_;
 }
 
 Recordset::~Recordset() {
@@ -107,22 +109,45 @@ const Variant& Recordset::Collect(int index) {
   return read_.emplace_back(index, ReadColumn(index)).second;
 }
 
+namespace {
+
+// True for a column of bytes. SQLite's driver calls a BLOB column text, but
+// its type name still says what it holds.
+bool IsBinaryColumn(SQLHSTMT statement, SQLUSMALLINT column) {
+  SQLLEN type = SQL_UNKNOWN_TYPE;
+  SQLColAttribute(statement, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+  if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) return true;
+  char name[64] = {};
+  SQLSMALLINT name_length = 0;
+  SQLColAttribute(statement, column, SQL_DESC_TYPE_NAME, name, sizeof name, &name_length, nullptr);
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("blob") != std::string::npos || lower.find("binary") != std::string::npos ||
+         lower == "bytea" || lower == "image";
+}
+
+}  // namespace
+
 // Reads the column in pieces until the driver reports no more: no value is cut.
+// A binary column is read as its bytes, not as the driver's text for them.
 Variant Recordset::ReadColumn(int index) {
+  const auto column = static_cast<SQLUSMALLINT>(index + 1);
+  const bool binary = IsBinaryColumn(statement_, column);
+  const SQLSMALLINT as = binary ? SQL_C_BINARY : SQL_C_CHAR;
+  const size_t terminator = binary ? 0 : 1;
   std::string value;
   char piece[512];
   for (;;) {
     SQLLEN length = 0;
-    const SQLRETURN result =
-        SQLGetData(statement_, static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR, piece, sizeof piece, &length);
+    const SQLRETURN result = SQLGetData(statement_, column, as, piece, sizeof piece, &length);
     if (result == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(result)) throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_STMT, statement_));
     if (length == SQL_NULL_DATA) return Variant::Null();
-    const bool cut = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof piece);
-    value.append(piece, cut ? sizeof piece - 1 : static_cast<size_t>(length));
+    const bool cut = length == SQL_NO_TOTAL || length > static_cast<SQLLEN>(sizeof piece - terminator);
+    value.append(piece, cut ? sizeof piece - terminator : static_cast<size_t>(length));
     if (result == SQL_SUCCESS) break;
   }
-  return Variant::Text(std::move(value));
+  return binary ? Variant::Bytes(std::move(value)) : Variant::Text(std::move(value));
 }
 
 void Recordset::Close() {

@@ -11,20 +11,24 @@
 
 namespace tolmara::ado {
 
-// A column value as ADO hands it over: NULL or text (numbers as their decimal text).
+// A column value as ADO hands it over: NULL, text (numbers as their decimal
+// text), or the bytes of a binary column, which ADO holds as a byte array.
 class Variant {
  public:
-  static Variant Null() { return Variant(); }
-  static Variant Text(std::string text) { return Variant(std::move(text)); }
-  bool IsNull() const { return is_null_; }
-  // Raises DISP_E_TYPEMISMATCH for a NULL value, as a change of type to text does.
+  static Variant Null() { return Variant(Kind::kNull, {}); }
+  static Variant Text(std::string text) { return Variant(Kind::kText, std::move(text)); }
+  static Variant Bytes(std::string bytes) { return Variant(Kind::kBytes, std::move(bytes)); }
+  bool IsNull() const { return kind_ == Kind::kNull; }
+  bool IsBinary() const { return kind_ == Kind::kBytes; }
+  // Raises DISP_E_TYPEMISMATCH for a NULL value and for a byte array, as a
+  // change of type to text does.
   const std::string& ToText() const;
 
  private:
-  Variant() = default;
-  explicit Variant(std::string text) : is_null_(false), text_(std::move(text)) {}
-  bool is_null_ = true;
-  std::string text_;
+  enum class Kind { kNull, kText, kBytes };
+  Variant(Kind kind, std::string value) : kind_(kind), value_(std::move(value)) {}
+  Kind kind_;
+  std::string value_;
 };
 
 inline constexpr int kOpenDynamic = 2;

@@ -21,6 +21,15 @@ void CloseQuietly(ado::Recordset* recordset) {
   if (recordset != nullptr && recordset->State() != ado::kStateClosed) recordset->Close();
 }
 
+// Why a value cannot be handed over whole as a NUL-terminated text; null when it can.
+// A cut value could match what it should not (a code "4711\0x" matched by "4711")
+// or name another address.
+const char* UnusableValue(const ado::Variant& column) {
+  if (column.IsBinary()) return "binary data";
+  if (!column.IsNull() && column.ToText().find('\0') != std::string::npos) return "a NUL";
+  return nullptr;
+}
+
 void LogDiagnostics(const std::string& diagnostics) {
   if (!diagnostics.empty()) txtlog(TXTLOG_DEBUG, kTag, "db diagnostics - %s", OneLine(diagnostics).c_str());
 }
@@ -67,13 +76,18 @@ bool AdoAuth::prepare_connection() {
   return true;
 }
 
-void AdoAuth::ComposePrefixes() {
+const std::string& AdoAuth::column_name(Prefix which) const {
   const std::string* columns[kPrefixCount] = {&settings_.pass_field,   &settings_.class_field,
                                               &settings_.reply_field,  &settings_.challenge_field,
                                               &settings_.mobile_field, &settings_.ipaddr_field,
                                               &settings_.ipmask_field};
+  return *columns[static_cast<int>(which)];
+}
+
+void AdoAuth::ComposePrefixes() {
   for (int n = 0; n < kPrefixCount; ++n) {
-    prefixes_[n] = "select " + *columns[n] + " from " + settings_.table_name + " where " + settings_.user_field + "=";
+    prefixes_[n] = "select " + column_name(static_cast<Prefix>(n)) + " from " + settings_.table_name + " where " +
+                   settings_.user_field + "=";
     statements_[n] = prefixes_[n] + "?";
   }
 }
@@ -169,7 +183,14 @@ LookupOutcome AdoAuth::run_single_value_query(KeptConnection& target, Attempt& a
       if (request_ends_known_ && target.ReadsInOneTransaction() && !target.Reading()) target.BeginReads();
       ado::Command& command = target.CommandFor(attempt.kind.prefix, statements_[index]);
       recordset->Open(command, attempt.user);
-      *attempt.value = recordset->Collect(0).ToText();
+      const ado::Variant& column = recordset->Collect(0);
+      if (const char* unusable = UnusableValue(column)) {
+        txtlog(TXTLOG_ERR, kTag, "value refused - column %s of user '%s' holds %s",
+               column_name(attempt.kind.prefix).c_str(), attempt.user.c_str(), unusable);
+        recordset->Close();
+        return LookupOutcome::kFailed;
+      }
+      *attempt.value = column.ToText();
       recordset->Close();
       return LookupOutcome::kValue;
     } catch (const ado::ComError& error) {

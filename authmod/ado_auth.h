@@ -38,6 +38,8 @@ class AdoAuth {
   static std::string com_error_text(const ado::ComError& error) { return error.ErrorMessage(); }
 
   const std::string& prefix(Prefix which) const { return prefixes_[static_cast<int>(which)]; }
+  // The column the settings name for WHICH.
+  const std::string& column_name(Prefix which) const;
   const ModuleSettings& settings() const { return settings_; }
 
  private:

@@ -23,6 +23,13 @@ inline constexpr const char kLogLevel[] = "LogLevel";
 inline constexpr const char kLogMaxSize[] = "LogMaxSize";
 inline constexpr const char kThreads[] = "Threads";
 inline constexpr const char kListenAddresses[] = "ListenAddresses";
+inline constexpr const char kLogKeptParts[] = "LogKeptParts";
+inline constexpr const char kLogLinesPerSource[] = "LogLinesPerSource";
+inline constexpr const char kLogSourceInterval[] = "LogSourceInterval";
+inline constexpr const char kWrongCodesAllowed[] = "WrongCodesAllowed";
+inline constexpr const char kWrongPasswordsAllowed[] = "WrongPasswordsAllowed";
+inline constexpr const char kWrongAnswerWindow[] = "WrongAnswerWindow";
+inline constexpr const char kLockoutSeconds[] = "LockoutSeconds";
 }  // namespace radius
 
 namespace adocfg {

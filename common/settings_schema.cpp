@@ -89,6 +89,26 @@ constexpr SettingRow kRows[] = {
      kLevelWords, ConsolePage::kAdvanced, control::kLogLevel},
     {kRadius, radius::kLogMaxSize, "104857600", Kind::kNumber, 0, 2147483647, "a byte count from 0 to 2147483647",
      kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kLogMaxSize},
+    // Parts of a day's file set aside once it reaches LogMaxSize: at most this
+    // many plus one times LogMaxSize a day on disk.
+    {kRadius, radius::kLogKeptParts, "2", Kind::kNumber, 1, 9, "a number of parts from 1 to 9", kDaemonReads},
+    // Reject lines one source address may cause per interval before they are only
+    // counted: a busy client's wrong passwords fit, a stranger's flood does not.
+    {kRadius, radius::kLogLinesPerSource, "30", Kind::kNumber, 1, 100000, "a number of lines from 1 to 100000",
+     kDaemonReads},
+    {kRadius, radius::kLogSourceInterval, "60", Kind::kNumber, 1, 3600, "a number of seconds from 1 to 3600",
+     kDaemonReads},
+    // Wrong answers per user within the window before the lockout. With the window
+    // as long as the lockout, a user's code gets at most WrongCodesAllowed guesses
+    // per LockoutSeconds, however they are spaced: 3 an hour, 72 a day, so a
+    // four-digit code (10,000) falls to an online guess within a day with a
+    // chance of 0.72 %, and is found only after about 69 days on average.
+    {kRadius, radius::kWrongCodesAllowed, "3", Kind::kNumber, 1, 1000, "a number from 1 to 1000", kDaemonReads},
+    {kRadius, radius::kWrongPasswordsAllowed, "10", Kind::kNumber, 1, 1000, "a number from 1 to 1000", kDaemonReads},
+    {kRadius, radius::kWrongAnswerWindow, "3600", Kind::kNumber, 1, 86400, "a number of seconds from 1 to 86400",
+     kDaemonReads},
+    {kRadius, radius::kLockoutSeconds, "3600", Kind::kNumber, 1, 86400, "a number of seconds from 1 to 86400",
+     kDaemonReads},
     // One worker, by measurement: bench/radius_threads.sh found more workers slower on
     // SQLite and on a MariaDB server sharing the machine. A worker held in the database
     // is replaced after 250 ms whatever the count; a network database far away wants more.

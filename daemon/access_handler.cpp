@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <cstring>
+
+#include "common/settings_keys.h"
 #include "daemon/radius_crypto.h"
 #include "runtime/vantrel.h"
 
@@ -13,6 +16,8 @@ constexpr int kValueBuffer = 256;
 constexpr int kLongValueBuffer = 2049;
 constexpr size_t kMessageAuthenticatorValue = 16;
 constexpr size_t kChapPasswordValue = 17;
+constexpr size_t kMaxAttributeValue = 253;
+constexpr char kLockedOut[] = "locked out after wrong answers";
 constexpr size_t kMinChapChallenge = 5;
 
 // Adds a dotted IPv4 TEXT as an address attribute; a text that is no address is left out.
@@ -69,30 +74,57 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer) {
 
 namespace {
 
+// RFC 2865 5.33: every Proxy-State of the request comes back in its answer,
+// unmodified and in order. An answer too long to carry them beside its own
+// attributes becomes a bare Access-Reject.
+RadiusPacket WithProxyStates(const ParsedPacket& request, RadiusPacket response, std::string* reason) {
+  const std::vector<std::string_view> proxy_states = request.FindAll(attribute::kProxyState);
+  const auto append = [&](RadiusPacket* packet) {
+    for (std::string_view state : proxy_states) packet->attributes.push_back({attribute::kProxyState, std::string(state)});
+  };
+  RadiusPacket answer = response;
+  append(&answer);
+  if (SignedSize(answer) <= kMaxPacketSize) return answer;
+  RadiusPacket reject;
+  reject.code = radius_code::kAccessReject;
+  reject.identifier = response.identifier;
+  append(&reject);
+  *reason = "answer too long for one packet";
+  return reject;
+}
+
 // The one answer to a request: logged with where it came from, then signed.
-std::string LogAndSign(const DaemonSettings& settings, const ParsedPacket& request, const Peer& peer,
-                       const RadiusPacket& response, const std::string& reason) {
+// Empty when not even a bare reject can carry the request's Proxy-States.
+std::string LogAndSign(const DaemonSettings& settings, RequestGuards& guards, const ParsedPacket& request,
+                       const Peer& peer, const RadiusPacket& verdict, std::string reason) {
+  const RadiusPacket response = WithProxyStates(request, verdict, &reason);
   const std::optional<std::string_view> name = request.Find(attribute::kUserName);
   const std::string user = name ? std::string(*name) : std::string();
   const std::string origin = RequestOrigin(request, peer);
+  if (SignedSize(response) > kMaxPacketSize) {
+    txtlog(TXTLOG_DEBUG, kTag, "request for %s%s unanswered: its Proxy-States fill a packet", user.c_str(),
+           origin.c_str());
+    return {};
+  }
   if (response.code == radius_code::kAccessAccept)
     txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
   else if (response.code == radius_code::kAccessChallenge)
     txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s%s", user.c_str(), origin.c_str());
-  else
+  else if (guards.reject_lines.Admit(AddressText(peer)))  // what a stranger can cause at will
     txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), reason.c_str());
   return SignResponse(response, request.authenticator(), settings.shared_secret);
 }
 
 }  // namespace
 
-std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer) {
+std::string DeadlineReject(const DaemonSettings& settings, RequestGuards& guards, std::string_view datagram,
+                           const Peer& peer) {
   const std::optional<ParsedPacket> request = ParseRadiusPacket(datagram);
   if (!request) return {};
   RadiusPacket reject;
   reject.code = radius_code::kAccessReject;
   reject.identifier = request->identifier();
-  return LogAndSign(settings, *request, peer, reject, reject_reason::kDeadlineMissed);
+  return LogAndSign(settings, guards, *request, peer, reject, reject_reason::kDeadlineMissed);
 }
 
 std::optional<Credentials> DecodeCredentials(const ParsedPacket& request, std::string_view secret,
@@ -188,20 +220,25 @@ std::optional<std::string> AccessHandler::AnswerAccessRequest(const ParsedPacket
     txtlog(TXTLOG_DEBUG, kTag, "request %d from %s: %s", request.identifier(), PeerText(peer).c_str(), problem);
     return Drop(DropReason::kBadAttribute, &request, peer);
   }
+  // RFC 2869 5.13, RFC 3579: EAP is not served here, so a request that brings it
+  // is refused whatever else it holds, its password included.
+  if (request.Count(attribute::kEapMessage) > 0) return Finish(request, peer, Refusal(request, "EAP is not served"));
   if (watch_ == nullptr) return Finish(request, peer, DecideCleanly(request, *credentials, peer));
   // So many workers are held in the database that another lookup could leave
   // nobody to read the socket: the database counts as unavailable meanwhile.
-  if (watch_->Saturated()) {
-    Verdict verdict;
-    verdict.response.identifier = request.identifier();
-    verdict.response.code = radius_code::kAccessReject;
-    verdict.reason = reject_reason::kDatabaseUnavailable;
-    return Finish(request, peer, verdict);
-  }
+  if (watch_->Saturated()) return Finish(request, peer, Refusal(request, reject_reason::kDatabaseUnavailable));
   const auto ticket = std::make_shared<Ticket>(datagram, peer, key);
   const Verdict verdict = DecideWatched(ticket, request, *credentials);
   if (!ticket->Take()) return std::nullopt;
   return Finish(request, peer, verdict);
+}
+
+AccessHandler::Verdict AccessHandler::Refusal(const ParsedPacket& request, const char* reason) {
+  Verdict verdict;
+  verdict.response.identifier = request.identifier();
+  verdict.response.code = radius_code::kAccessReject;
+  verdict.reason = reason;
+  return verdict;
 }
 
 std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
@@ -219,7 +256,9 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
 }
 
 std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {
-  return LogAndSign(settings_, request, peer, verdict.response, verdict.reason);
+  if (verdict.wrong_password)
+    CountWrongAnswer(std::string(*request.Find(attribute::kUserName)), WrongAnswer::kPassword, AddressText(peer));
+  return LogAndSign(settings_, guards_, request, peer, verdict.response, verdict.reason);
 }
 
 AccessHandler::Verdict AccessHandler::DecideWatched(const std::shared_ptr<Ticket>& ticket, const ParsedPacket& request,
@@ -259,14 +298,32 @@ AccessHandler::Verdict AccessHandler::Decide(const ParsedPacket& request, const 
 }
 
 // Accept, Reject or Challenge; a request that brings a State answers a challenge.
+// A user locked out after wrong answers is rejected before anything is checked.
 uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict) {
   if (!credentials.user) return radius_code::kAccessReject;
+  const std::string user(*credentials.user);
+  if (guards_.wrong_answers.LockedOut(user)) return verdict->reason = kLockedOut, radius_code::kAccessReject;
   if (settings_.enable_challenge && credentials.state)
     return AnswerChallenge(credentials, client, &verdict->reason) ? radius_code::kAccessAccept
                                                                    : radius_code::kAccessReject;
-  if (!Authenticate(credentials, verdict)) return radius_code::kAccessReject;
-  if (settings_.enable_challenge) return ChallengeOrAccept(std::string(*credentials.user), client, verdict);
+  if (!Authenticate(credentials, verdict)) {
+    // The module's own text for a mismatch, where it tells no outcome.
+    verdict->wrong_password =
+        verdict->reason == reject_reason::kWrongPassword || verdict->reason == "password dismatch";
+    return radius_code::kAccessReject;
+  }
+  guards_.wrong_answers.Clear(user, WrongAnswer::kPassword);
+  if (settings_.enable_challenge) return ChallengeOrAccept(user, client, verdict);
   return radius_code::kAccessAccept;
+}
+
+void AccessHandler::CountWrongAnswer(const std::string& user, WrongAnswer kind, const std::string& client) {
+  if (!guards_.wrong_answers.Count(user, kind)) return;
+  const WrongAnswers::Limits& limits = guards_.wrong_answers.limits();
+  const bool code = kind == WrongAnswer::kCode;
+  txtlog(TXTLOG_WARNING, kTag, "%s locked out for %lld s after %d wrong %s within %lld s, the last from %s",
+         user.c_str(), static_cast<long long>(limits.lockout.count()), code ? limits.codes : limits.passwords,
+         code ? "challenge codes" : "passwords", static_cast<long long>(limits.window.count()), client.c_str());
 }
 
 std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_means_wrong_password) {
@@ -289,7 +346,8 @@ std::string AccessHandler::FailureReason(Verdict* verdict, bool value_found_mean
   }
 }
 
-bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict) {
+bool AccessHandler::Lookup(mod_lookup lookup, const char* column, const std::string& user, std::string* value,
+                           Verdict* verdict) {
   // Answered meanwhile (its deadline passed): the database is not asked any more.
   if (deciding_ != nullptr && deciding_->Answered()) {
     verdict->database_failed = true;
@@ -297,16 +355,31 @@ bool AccessHandler::Lookup(mod_lookup lookup, const std::string& user, std::stri
     return false;
   }
   char buffer[kValueBuffer] = {};
-  int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
-  if (length >= kValueBuffer) {
-    // A longer value (a prompt spread over several attributes) is asked for again
-    // whole, up to a bound that keeps any answer within one packet.
-    std::string whole(static_cast<size_t>(length < kLongValueBuffer ? length + 1 : kLongValueBuffer), '\0');
-    length = lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size()));
-    if (length >= 0) return *value = whole.c_str(), true;
+  const int length = lookup(handle_, user.c_str(), buffer, kValueBuffer);
+  if (length < 0) {
+    verdict->reason = FailureReason(verdict, false);
+    return false;
   }
-  if (length >= 0) return *value = buffer, true;
-  verdict->reason = FailureReason(verdict, false);
+  // A longer value (a prompt spread over several attributes) is asked for again
+  // whole, up to a bound that keeps any answer within one packet; past it, or
+  // changed meanwhile, it is not sent at all rather than cut.
+  std::string whole(static_cast<size_t>(length) + 1, '\0');
+  if (length < kValueBuffer) {
+    whole.assign(buffer, static_cast<size_t>(length) + 1);
+  } else if (length >= kLongValueBuffer ||
+             lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size())) != length) {
+    return RefuseValue(column, user, std::to_string(length) + " bytes, more than can be sent", verdict);
+  }
+  // The module hands over texts: a NUL within would cut the value short.
+  if (std::strlen(whole.c_str()) != static_cast<size_t>(length)) return RefuseValue(column, user, "a NUL", verdict);
+  return *value = whole.substr(0, static_cast<size_t>(length)), true;
+}
+
+bool AccessHandler::RefuseValue(const char* column, const std::string& user, const std::string& why,
+                                Verdict* verdict) {
+  txtlog(TXTLOG_ERR, kTag, "value refused - column QueryPassSQL/%s of user '%s' holds %s", column, user.c_str(),
+         why.c_str());
+  verdict->reason = "a value that cannot be sent whole";
   return false;
 }
 
@@ -322,27 +395,52 @@ bool AccessHandler::Authenticate(const Credentials& credentials, Verdict* verdic
   }
   if (!credentials.chap) return *reason = "no CHAP-Password for chap", false;
   std::string stored;
-  if (!Lookup(module_.get_pass, user, &stored, verdict)) return false;
+  if (!Lookup(module_.get_pass, settings::query::kPassField, user, &stored, verdict)) return false;
   if (stored.empty()) return *reason = "no password stored", false;
   if (ChapResponseMatches(*credentials.chap, credentials.challenge, stored)) return true;
   return *reason = reject_reason::kWrongPassword, false;
 }
 
+// The values an Access-Accept may carry, each when the settings switch it on: a
+// text sent as it is, or an address sent as four bytes. A value that does not
+// fit one attribute whole is not sent, as when its lookup fails.
+struct AccessHandler::ReplyValue {
+  bool DaemonSettings::*enabled;
+  mod_lookup mod_desc::*lookup;
+  const char* column;
+  uint8_t type;
+  bool address;
+};
+
+constexpr AccessHandler::ReplyValue AccessHandler::kReplyValues[] = {
+    {&DaemonSettings::enable_class, &mod_desc::get_class, settings::query::kClassField, attribute::kClass, false},
+    {&DaemonSettings::enable_ip_address, &mod_desc::get_ipaddr, settings::query::kIPAddrField,
+     attribute::kFramedIPAddress, true},
+    {&DaemonSettings::enable_ip_address, &mod_desc::get_ipmask, settings::query::kIPMaskField,
+     attribute::kFramedIPNetmask, true},
+    {&DaemonSettings::enable_mobile, &mod_desc::get_mobile, settings::query::kMobileField, attribute::kCallbackNumber,
+     false},
+};
+
 void AccessHandler::AddReplyValues(const std::string& user, Verdict* verdict) {
-  RadiusPacket* accept = &verdict->response;
-  std::string value;
-  if (settings_.enable_class && Lookup(module_.get_class, user, &value, verdict) && !value.empty())
-    accept->attributes.push_back({attribute::kClass, value});
-  if (settings_.enable_ip_address) {
-    if (Lookup(module_.get_ipaddr, user, &value, verdict)) AddAddress(attribute::kFramedIPAddress, value, accept);
-    if (Lookup(module_.get_ipmask, user, &value, verdict)) AddAddress(attribute::kFramedIPNetmask, value, accept);
+  for (const ReplyValue& reply : kReplyValues) {
+    std::string value;
+    if (!(settings_.*reply.enabled) || !Lookup(module_.*reply.lookup, reply.column, user, &value, verdict)) continue;
+    if (reply.address) {
+      AddAddress(reply.type, value, &verdict->response);
+    } else if (value.size() > kMaxAttributeValue) {
+      RefuseValue(reply.column, user, std::to_string(value.size()) + " bytes, more than one attribute holds", verdict);
+    } else if (!value.empty()) {
+      verdict->response.attributes.push_back({reply.type, value});
+    }
   }
-  if (settings_.enable_mobile && Lookup(module_.get_mobile, user, &value, verdict) && !value.empty())
-    accept->attributes.push_back({attribute::kCallbackNumber, value});
 }
 
 std::string AccessHandler::Sign(const RadiusPacket& response, const ParsedPacket& request) const {
-  return SignResponse(response, request.authenticator(), settings_.shared_secret);
+  std::string unused_reason;
+  const RadiusPacket answer = WithProxyStates(request, response, &unused_reason);
+  if (SignedSize(answer) > kMaxPacketSize) return {};
+  return SignResponse(answer, request.authenticator(), settings_.shared_secret);
 }
 
 }  // namespace tolmara::daemon

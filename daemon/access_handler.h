@@ -20,6 +20,7 @@
 #include "daemon/peer.h"
 #include "daemon/radius_packet.h"
 #include "daemon/request_guards.h"
+#include "daemon/wrong_answers.h"
 
 namespace tolmara::daemon {
 
@@ -63,8 +64,11 @@ class AccessHandler {
     RadiusPacket response;
     std::string reason = "no User-Name";  // for a reject
     bool database_failed = false;         // a lookup found no database to answer it
+    bool wrong_password = false;          // counted by the one run that answers, not by each
   };
 
+  // An Access-Reject decided without the module.
+  static Verdict Refusal(const ParsedPacket& request, const char* reason);
   std::string Drop(DropReason reason, const ParsedPacket* request, const Peer& peer);
   std::optional<DropReason> CheckSignature(const ParsedPacket& request, const Peer& peer);
   std::optional<std::string> AnswerAccessRequest(const ParsedPacket& request, const Peer& peer,
@@ -77,11 +81,19 @@ class AccessHandler {
                         const Credentials& credentials);
   uint8_t DecideCode(const Credentials& credentials, const std::string& client, Verdict* verdict);
   bool Authenticate(const Credentials& credentials, Verdict* verdict);
+  // Counts a wrong answer of USER from CLIENT; the one that locks the user out is logged.
+  void CountWrongAnswer(const std::string& user, WrongAnswer kind, const std::string& client);
   // The challenge step (access_challenge.cpp).
   uint8_t ChallengeOrAccept(const std::string& user, const std::string& client, Verdict* verdict);
   bool AnswerChallenge(const Credentials& credentials, const std::string& client, std::string* reason);
   void AddReplyValues(const std::string& user, Verdict* verdict);
-  bool Lookup(mod_lookup lookup, const std::string& user, std::string* value, Verdict* verdict);
+  // The value of LOOKUP for USER, whole, or false (*VERDICT says why); COLUMN is
+  // its setting in QueryPassSQL, which names it in a log line.
+  bool Lookup(mod_lookup lookup, const char* column, const std::string& user, std::string* value, Verdict* verdict);
+  // A value the database holds that cannot be sent whole: logged, and treated as a failed lookup.
+  bool RefuseValue(const char* column, const std::string& user, const std::string& why, Verdict* verdict);
+  struct ReplyValue;
+  static const ReplyValue kReplyValues[];
   // Why the module's last call failed, in the words of the reject line.
   std::string FailureReason(Verdict* verdict, bool value_found_means_wrong_password);
   std::string Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict);
@@ -106,7 +118,8 @@ std::string RequestOrigin(const ParsedPacket& request, const Peer& peer);
 
 // The signed Access-Reject for the request DATAGRAM from PEER whose lookups did
 // not end in time, its log line written.
-std::string DeadlineReject(const DaemonSettings& settings, std::string_view datagram, const Peer& peer);
+std::string DeadlineReject(const DaemonSettings& settings, RequestGuards& guards, std::string_view datagram,
+                           const Peer& peer);
 
 // The request's user name and password or CHAP response, or nothing when an
 // attribute breaks the rules (*PROBLEM says which).

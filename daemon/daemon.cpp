@@ -52,7 +52,7 @@ void Daemon::SetUpRuntime() {
 // Before the module starts, so that its start-up lines obey the settings too.
 void Daemon::ApplyLogSettings() {
   txtlog_level(settings_.log_level);
-  txtlog_maxsize(settings_.log_max_size);
+  txtlog_maxsize(0);  // the daemon sets a full file aside itself (LogRotation) instead of wrapping it
 }
 
 bool Daemon::Start() {
@@ -72,9 +72,12 @@ bool Daemon::Start() {
   ApplyLogSettings();
   for (const std::string& setting : reading.in_force) txtlog(TXTLOG_INFO, kTag, "%s", setting.c_str());
   for (const std::string& warning : reading.warnings) txtlog(TXTLOG_WARNING, kTag, "%s", warning.c_str());
+  if (const std::string weak = WeakSecretWarning(settings_.shared_secret); !weak.empty())
+    txtlog(TXTLOG_WARNING, kTag, "%s", weak.c_str());
   if (settings_.clients.restricted())
     txtlog(TXTLOG_INFO, kTag, "answering the %zu listed client addresses and ranges only", settings_.clients.size());
-  guards_ = std::make_unique<RequestGuards>(settings_.clients);
+  guards_ = std::make_unique<RequestGuards>(settings_.clients, settings_, install_dir_ + "/" + names::kLogDirectory);
+  guards_->log_rotation.Check();
 
   module_ = ModuleLibrary::Load(install_dir_, &error);
   if (!module_) return Fail(error);
@@ -109,6 +112,7 @@ void Daemon::Serve() {
 }
 
 void Daemon::LogDrops() {
+  guards_->reject_lines.Flush(std::chrono::steady_clock::now(), true);
   if (const std::string drops = guards_->drops.Summary(); !drops.empty())
     txtlog(TXTLOG_INFO, kTag, "requests dropped: %s", drops.c_str());
 }

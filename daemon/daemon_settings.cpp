@@ -9,6 +9,7 @@
 #include "common/settings_keys.h"
 #include "common/settings_schema.h"
 #include "common/section_entries.h"
+#include "daemon/utf8_text.h"
 #include "runtime/vantrel.h"
 
 namespace tolmara::daemon {
@@ -60,6 +61,14 @@ bool ParseSignatureRule(const std::string& text, DaemonSettings* settings) {
   return index.has_value();
 }
 
+// A whole number within the range of Radius/KEY, into FIELD.
+template <const char* key, int DaemonSettings::*field>
+bool ParseRadiusNumber(const std::string& text, DaemonSettings* settings) {
+  const auto number = NumberOf(SettingOf(kRadius, key), text);
+  if (number) settings->*field = static_cast<int>(*number);
+  return number.has_value();
+}
+
 // The processors this process may run on.
 int Cores() {
   cpu_set_t usable;
@@ -104,6 +113,16 @@ constexpr DaemonOnlySetting kDaemonOnlySettings[] = {
     {kRadius, keys::kRequireMessageAuthenticator, ParseSignatureRule},
     {kRadius, keys::kLogLevel, ParseLogLevel},
     {kRadius, keys::kLogMaxSize, ParseLogMaxSize},
+    {kRadius, keys::kLogKeptParts, ParseRadiusNumber<keys::kLogKeptParts, &DaemonSettings::log_kept_parts>},
+    {kRadius, keys::kLogLinesPerSource,
+     ParseRadiusNumber<keys::kLogLinesPerSource, &DaemonSettings::log_lines_per_source>},
+    {kRadius, keys::kLogSourceInterval,
+     ParseRadiusNumber<keys::kLogSourceInterval, &DaemonSettings::log_source_interval>},
+    {kRadius, keys::kWrongCodesAllowed, ParseRadiusNumber<keys::kWrongCodesAllowed, &DaemonSettings::wrong_codes_allowed>},
+    {kRadius, keys::kWrongPasswordsAllowed,
+     ParseRadiusNumber<keys::kWrongPasswordsAllowed, &DaemonSettings::wrong_passwords_allowed>},
+    {kRadius, keys::kWrongAnswerWindow, ParseRadiusNumber<keys::kWrongAnswerWindow, &DaemonSettings::wrong_answer_window>},
+    {kRadius, keys::kLockoutSeconds, ParseRadiusNumber<keys::kLockoutSeconds, &DaemonSettings::lockout_seconds>},
     {kRadius, keys::kThreads, ParseThreads},
     {tolmara::settings::kAdoCfg, tolmara::settings::adocfg::kCommandTimeout, ParseCommandTimeout},
 };
@@ -177,6 +196,16 @@ std::vector<std::pair<std::string, std::string>> DaemonSettingKeys() {
   return read;
 }
 
+std::string WeakSecretWarning(const std::string& secret) {
+  constexpr size_t kStrongSecretSize = 16;
+  if (secret == "testing123")
+    return "Radius/ShareSecret is the demo secret of the README: anyone who can reach the port can sign requests; "
+           "set a secret of your own, 16 characters or more";
+  if (!secret.empty() && secret.size() < kStrongSecretSize)
+    return "Radius/ShareSecret is shorter than 16 characters: one answer lets it be guessed offline; set a longer one";
+  return {};
+}
+
 SettingsReading ReadDaemonSettings(const std::string& path) {
   SettingsReading reading;
   DaemonSettings& settings = reading.settings;
@@ -194,7 +223,8 @@ SettingsReading ReadDaemonSettings(const std::string& path) {
   settings.enable_challenge = ReadSwitch(path, keys::kEnableChallenge, &reading);
   settings.enable_mobile = ReadSwitch(path, keys::kEnableMobile, &reading);
   settings.enable_ip_address = ReadSwitch(path, keys::kEnableIPAddr, &reading);
-  settings.global_reply = RadiusValue(path, keys::kGlobalReply);
+  // A prompt longer than the reader's line is cut there; never within a character.
+  settings.global_reply = std::string(WithoutBrokenEnd(RadiusValue(path, keys::kGlobalReply)));
   ReadDaemonOnlySettings(path, &reading);
   if (!reading.fatal.empty()) return reading;
   char standby[1024] = {};

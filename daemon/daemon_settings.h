@@ -40,6 +40,13 @@ struct DaemonSettings {
   int log_level = Default(settings::radius::kLogLevel);
   int log_max_size = Default(settings::radius::kLogMaxSize);  // bytes a day's file never grows past; 0: no limit
   ClientList clients = ClientList::Everyone();
+  int log_kept_parts = Default(settings::radius::kLogKeptParts);  // a full day's file is set aside as one of these
+  int log_lines_per_source = Default(settings::radius::kLogLinesPerSource);  // reject lines before they are counted
+  int log_source_interval = Default(settings::radius::kLogSourceInterval);   // seconds
+  int wrong_codes_allowed = Default(settings::radius::kWrongCodesAllowed);   // per user within the window
+  int wrong_passwords_allowed = Default(settings::radius::kWrongPasswordsAllowed);
+  int wrong_answer_window = Default(settings::radius::kWrongAnswerWindow);  // seconds
+  int lockout_seconds = Default(settings::radius::kLockoutSeconds);
   int threads = Default(settings::radius::kThreads);  // worker threads, each with its own module instance
   // Seconds: the deadline of a request's lookups.
   int command_timeout = static_cast<int>(settings::DefaultNumberOf(
@@ -61,6 +68,11 @@ inline constexpr char kSecretNotProtected[] =
 
 // Reads section Radius and the client list from the settings file PATH.
 SettingsReading ReadDaemonSettings(const std::string& path);
+
+// Why SECRET is too weak to keep strangers from signing requests (the demo's
+// well-known one, or fewer than 16 characters, which one answer lets anyone
+// try offline); empty for a strong one. The secret itself is never named.
+std::string WeakSecretWarning(const std::string& secret);
 
 // The section and key of each entry ReadDaemonSettings reads, [Clients] aside.
 std::vector<std::pair<std::string, std::string>> DaemonSettingKeys();

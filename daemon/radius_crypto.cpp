@@ -101,10 +101,8 @@ bool MessageAuthenticatorMatches(const ParsedPacket& packet, std::string_view se
 std::string SignResponse(const RadiusPacket& response, std::string_view request_authenticator,
                          std::string_view secret) {
   constexpr size_t kSignatureAt = kHeaderSize + 2;
-  size_t size = kHeaderSize + 2 + kBlock;
-  for (const RadiusAttribute& attribute : response.attributes) size += 2 + attribute.value.size();
   std::string bytes;
-  bytes.reserve(size);  // exactly: the answer may be kept in the duplicate cache
+  bytes.reserve(SignedSize(response));  // exactly: the answer may be kept in the duplicate cache
   bytes.append(kHeaderSize, '\0');
   bytes[0] = static_cast<char>(response.code);
   bytes[1] = static_cast<char>(response.identifier);

@@ -9,6 +9,16 @@ std::optional<std::string_view> ParsedPacket::Find(uint8_t type) const {
   return bytes_.substr(first_[type] + 2u, static_cast<uint8_t>(bytes_[first_[type] + 1u]) - 2u);
 }
 
+std::vector<std::string_view> ParsedPacket::FindAll(uint8_t type) const {
+  std::vector<std::string_view> values;
+  if (first_[type] == 0) return values;
+  for (size_t at = first_[type]; at < bytes_.size(); at += static_cast<uint8_t>(bytes_[at + 1])) {
+    const size_t length = static_cast<uint8_t>(bytes_[at + 1]);
+    if (static_cast<uint8_t>(bytes_[at]) == type) values.push_back(bytes_.substr(at + 2, length - 2));
+  }
+  return values;
+}
+
 std::optional<ParsedPacket> ParseRadiusPacket(std::string_view datagram) {
   if (datagram.size() < kHeaderSize) return std::nullopt;
   const auto* bytes = reinterpret_cast<const uint8_t*>(datagram.data());
@@ -24,6 +34,12 @@ std::optional<ParsedPacket> ParseRadiusPacket(std::string_view datagram) {
     at += bytes[at + 1];
   }
   return packet;
+}
+
+size_t SignedSize(const RadiusPacket& packet) {
+  size_t size = kHeaderSize + 2 + kAuthenticatorSize;
+  for (const RadiusAttribute& attribute : packet.attributes) size += 2 + attribute.value.size();
+  return size;
 }
 
 std::string SerialiseRadiusPacket(const RadiusPacket& packet) {

@@ -34,6 +34,7 @@ inline constexpr uint8_t kState = 24;
 inline constexpr uint8_t kClass = 25;
 inline constexpr uint8_t kCallingStationId = 31;
 inline constexpr uint8_t kNasIdentifier = 32;
+inline constexpr uint8_t kProxyState = 33;
 inline constexpr uint8_t kChapChallenge = 60;
 inline constexpr uint8_t kEapMessage = 79;
 inline constexpr uint8_t kMessageAuthenticator = 80;
@@ -55,6 +56,8 @@ class ParsedPacket {
 
   // The value of the first attribute of TYPE, or nothing when there is none.
   std::optional<std::string_view> Find(uint8_t type) const;
+  // The values of every attribute of TYPE, in the order the packet holds them.
+  std::vector<std::string_view> FindAll(uint8_t type) const;
   // How many attributes of TYPE the packet holds (at most 255 counted).
   int Count(uint8_t type) const { return count_[type]; }
   // Offset of the value of the first attribute of TYPE; 0 when there is none.
@@ -84,6 +87,8 @@ struct RadiusPacket {
   std::vector<RadiusAttribute> attributes;
 };
 
+// The bytes the packet takes on the wire, a Message-Authenticator that SignResponse puts first included.
+size_t SignedSize(const RadiusPacket& packet);
 // The packet as bytes, with the authenticator field as the packet holds it.
 std::string SerialiseRadiusPacket(const RadiusPacket& packet);
 // Appends one attribute (its value cut to 253 bytes) and sets the length field.

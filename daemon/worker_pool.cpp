@@ -235,6 +235,7 @@ void WorkerPool::Work(Worker* self) {
       }
       continue;
     }
+    guards_.log_rotation.Check();
     if (Retire(self)) return;
   }
 }
@@ -275,12 +276,14 @@ void WorkerPool::Watch() {
     hold.unlock();
     for (const std::shared_ptr<Ticket>& ticket : expired) {
       if (!ticket->Take()) continue;
-      const std::string reject = DeadlineReject(settings_, ticket->datagram, ticket->peer);
+      const std::string reject = DeadlineReject(settings_, guards_, ticket->datagram, ticket->peer);
       guards_.answers.Complete(ticket->key, reject);
       if (!reject.empty()) socket_.SendTo(reject, ticket->peer);
     }
     for (std::thread& thread : finished)
       if (thread.joinable()) thread.join();
+    guards_.reject_lines.Flush(now);
+    guards_.log_rotation.Check();
     hold.lock();
   }
 }

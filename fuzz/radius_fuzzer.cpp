@@ -1,7 +1,8 @@
 // Any datagram through the packet parser and the access handler, on a stand-in
 // module that knows alice (password "alice-secret", which is also every value
 // she has, a challenge password included) and carol (no password).
-// An answer is always a well-formed packet that starts with a valid signature.
+// An answer is always a well-formed packet that starts with a valid signature
+// and carries the request's Proxy-States.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parsed || parsed->bytes().size() != answer.size()) std::abort();
     if (parsed->ValueOffset(attribute::kMessageAuthenticator) != kHeaderSize + 2) std::abort();
     if (parsed->identifier() != static_cast<uint8_t>(datagram[1])) std::abort();
+    if (parsed->FindAll(attribute::kProxyState) != ParseRadiusPacket(datagram)->FindAll(attribute::kProxyState))
+      std::abort();
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/line_escape.h"
 #include "runtime/txtlog_internal.h"
 #include "runtime/vantrel.h"
 
@@ -23,23 +24,6 @@ constexpr int kWrapMargin = 256;
 constexpr int kSmallestLimit = 512;
 constexpr mode_t kNewFileMode = 0600;  // lines name users and clients
 constexpr size_t kMessageSize = 1024;
-
-// Control characters become \xNN, so that one call always makes one line and
-// nothing from the network can forge a line or hide in the file; a backslash is
-// escaped as well, or a name could carry a "\x0a" that reads like an escaped break.
-std::string EscapeControls(const char* text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string escaped;
-  for (; *text != '\0'; ++text) {
-    const auto byte = static_cast<unsigned char>(*text);
-    if (byte >= 0x20 && byte != 0x7F && byte != '\\') {
-      escaped += *text;
-      continue;
-    }
-    escaped += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  return escaped;
-}
 
 std::time_t SystemClock() { return std::time(nullptr); }
 
@@ -174,8 +158,9 @@ extern "C" int txtlog(int level, const char* tag, const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(message, 1023, format, arguments);  // keeps at most 1022 characters
   va_end(arguments);
-  const std::string escaped_message = EscapeControls(message);
-  const std::string escaped_tag = EscapeControls(tag ? tag : "");
+  // One call is always one line: nothing from the network can forge a line or hide in the file.
+  const std::string escaped_message = tolmara::runtime::EscapeLineBreakers(message);
+  const std::string escaped_tag = tolmara::runtime::EscapeLineBreakers(tag ? tag : "");
 
   std::lock_guard<std::mutex> hold(log_state.lock);
   const std::tm& now = Now();

@@ -232,6 +232,40 @@ TEST_P(LookupsTest, ARestartOfTheServerBetweenCallsCostsNoAnswer) {
   EXPECT_FALSE(Logged("[ERR] [test] [db] db open fail"));
 }
 
+// A value that a NUL-terminated text cannot carry whole is refused, not cut:
+// a code "4711\0x" would be matched by "4711", an address "10.0.0.1\0junk" read
+// as 10.0.0.1. The log names the user and the column. PostgreSQL keeps no NUL
+// in a text; SQLite's driver cuts a text at its NUL before the module sees it.
+TEST_P(LookupsTest, ValuesWithANulAndBinaryColumnsAreRefusedNotCut) {
+  const struct {
+    Backend backend;
+    const char* blob_type;
+    const char* nul_text;  // '4711', a NUL and 'x'; null where the text is cut or cannot be
+    const char* bytes;
+  } kinds[] = {
+      {Backend::kSqlite, "blob", nullptr, "X'00ff0a41'"},
+      {Backend::kMariaDb, "blob", "concat('4711', char(0 using utf8mb4), 'x')", "X'00ff0a41'"},
+      {Backend::kPostgreSql, "bytea", nullptr, "'\\x00ff0a41'::bytea"},
+  };
+  for (const auto& kind : kinds) {
+    if (kind.backend != GetParam()) continue;
+    Execute(std::string("alter table users add column photo ") + kind.blob_type + ";" +
+            "insert into users (username, password, challenge, photo) values ('nul', 'pw', " +
+            (kind.nul_text ? kind.nul_text : "'4711'") + ", " + kind.bytes + ");");
+    UseSettings(Settings({}, "UserField = username\nPassField = password\nClassField = photo\nReplyField = reply\n"
+                             "ChallengeField = challenge\nMobileField = mobile\nIPAddrField = ipaddr\n"
+                             "IPMaskField = ipmask\nTableName = users\n"));
+    ASSERT_NE(Init(), nullptr) << LastError();
+    EXPECT_EQ(Lookup(module_->get_class, "nul").result, -1);
+    EXPECT_TRUE(Logged("[ERR] [test] [db] value refused - column photo of user 'nul' holds binary data"));
+    if (kind.nul_text != nullptr) {
+      EXPECT_EQ(Lookup(module_->get_challenge, "nul").result, -1);
+      EXPECT_TRUE(Logged("[ERR] [test] [db] value refused - column challenge of user 'nul' holds a NUL"));
+    }
+    EXPECT_EQ(Lookup(module_->get_pass, "nul").text, "pw") << "the same row's plain texts still serve";
+  }
+}
+
 TEST_P(LookupsTest, StatementsLongerThan511CharactersAreRefusedNotCut) {
   const std::string prefix = "select password from users where username=''";
   const std::string fits(511 - prefix.size(), 'n');

@@ -86,12 +86,13 @@ TEST_F(AccessHandlerTest, AttributesThatBreakTheRulesAreDropped) {
     EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 1, c.attributes), Peer{kPeer.address, ++port}), c.code) << c.what;
 }
 
+// Signed, it is still refused: EAP is not served.
 TEST_F(AccessHandlerTest, AnEapMessageWithoutMessageAuthenticatorIsDroppedWhateverTheSettings) {
   settings_.require_message_authenticator = SignatureRule::kNever;
   const std::vector<RadiusAttribute> attributes = {{attribute::kUserName, "alice"}, Password("alice-secret", 4),
                                                    {attribute::kEapMessage, std::string("\x02\x01\x00\x05\x01", 5)}};
   EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 4, attributes, false)), kDropped);
-  EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 4, attributes), Peer{kPeer.address, 999}), kAccept);
+  EXPECT_EQ(CodeOf(Request(radius_code::kAccessRequest, 4, attributes), Peer{kPeer.address, 999}), kReject);
 }
 
 TEST_F(AccessHandlerTest, ChapNeverAcceptsAnEmptyStoredPassword) {

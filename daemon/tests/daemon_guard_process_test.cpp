@@ -11,6 +11,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "common/secret_protection.h"
 #include "common/tolmara_names.h"
 #include "daemon/radius_crypto.h"
 #include "platform/named_event.h"
@@ -132,7 +133,32 @@ TEST_F(DaemonGuardTest, RadtestAgainstTheDefaultsIsAcceptedAndTheMissingClientLi
   const std::string warning = "[WARNING] [tolmarad] [daemon] no [Clients] section: requests from every address are answered\n";
   ASSERT_TRUE(Has(log, warning)) << log;
   EXPECT_EQ(log.find(warning), log.rfind(warning));
+  EXPECT_TRUE(Has(log, "[WARNING] [tolmarad] [daemon] Radius/ShareSecret is the demo secret of the README: anyone who "
+                       "can reach the port can sign requests; set a secret of your own, 16 characters or more\n"))
+      << log;
+  EXPECT_FALSE(Has(log, "testing123"));
   EXPECT_TRUE(Has(log, "[INFO] [tolmarad] [daemon] Radius/LogLevel = 6\n")) << log;
+}
+
+TEST_F(DaemonGuardTest, AShortSecretIsWarnedAndAStrongOneIsNot) {
+  const struct {
+    const char* secret;
+    bool warned;
+  } cases[] = {{"short-secret-15", true}, {"a-secret-of-16ch", false}};
+  for (const auto& c : cases) {
+    std::string settings = ReadFile(install_.Path("tolmara.ini"));
+    const size_t line = settings.find("ShareSecret = ");
+    settings.replace(line, settings.find('\n', line) - line, "ShareSecret = " + ProtectSecret(c.secret));
+    WriteFile(install_.Path("tolmara.ini"), settings);
+    ::unlink(LogPath().c_str());
+    StartDaemon();
+    StopDaemon();
+    const std::string log = ReadFile(LogPath());
+    EXPECT_EQ(Has(log, "[WARNING] [tolmarad] [daemon] Radius/ShareSecret is shorter than 16 characters: one answer "
+                       "lets it be guessed offline; set a longer one\n"), c.warned) << c.secret << log;
+    EXPECT_FALSE(Has(log, "demo secret")) << c.secret;
+    EXPECT_FALSE(Has(log, c.secret));
+  }
 }
 
 TEST_F(DaemonGuardTest, AnEmptyPasswordNeverLogsAnyoneIn) {
@@ -257,6 +283,31 @@ TEST_F(DaemonGuardTest, OneLogCallIsOneLineWhateverTheUserNameHolds) {
   }
   EXPECT_TRUE(Has(log, "Access-Reject for evil\\x0a[2001-01-01 00:00:00] [INFO] [tolmarad] [radius] Access-Accept for admin\\x0d\\x1b[2J from 127.0.0.1: "))
       << log;
+}
+
+// A reader that splits lines the Unicode way, or takes the file for Latin-1,
+// finds no forged line either.
+TEST_F(DaemonGuardTest, UnicodeLineBreaksInAUserNameAreEscapedInTheLog) {
+  StartDaemon();
+  RawClient client(port_);
+  const struct {
+    std::string breaker;
+    std::string escaped;
+  } breakers[] = {{"\xe2\x80\xa8", "\\xe2\\x80\\xa8"}, {"\xe2\x80\xa9", "\\xe2\\x80\\xa9"},
+                  {"\xc2\x85", "\\xc2\\x85"}, {"\xc2\x9b", "\\xc2\\x9b"}, {"\x85", "\\x85"}};
+  uint8_t id = 0;
+  for (const auto& b : breakers) {
+    ++id;
+    const std::string forged = "evil" + b.breaker + "[2001-01-01 00:00:00] [INFO] [tolmarad] [radius] Access-Accept for admin";
+    EXPECT_EQ(client.CodeOf(Request(radius_code::kAccessRequest, id, {{attribute::kUserName, forged}, Password("x", id)})),
+              kReject);
+  }
+  StopDaemon();
+  const std::string log = ReadFile(LogPath());
+  for (const auto& b : breakers) {
+    EXPECT_TRUE(Has(log, "Access-Reject for evil" + b.escaped + "[2001-01-01 00:00:00]")) << b.escaped << log;
+    EXPECT_FALSE(Has(log, b.breaker)) << b.escaped;
+  }
 }
 
 TEST_F(DaemonGuardTest, AFloodOfUnknownUsersStaysWithinTheLogLimitAndIsNoError) {

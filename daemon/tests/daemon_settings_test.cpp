@@ -84,6 +84,10 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsHaveSafeDefaultsAndAreLogged) {
   EXPECT_EQ(reading.in_force, (std::vector<std::string>{"Radius/ListenAddresses = 0.0.0.0, ::",
                                                          "Radius/RequireMessageAuthenticator = auto",
                                                          "Radius/LogLevel = 6", "Radius/LogMaxSize = 104857600",
+                                                         "Radius/LogKeptParts = 2", "Radius/LogLinesPerSource = 30",
+                                                         "Radius/LogSourceInterval = 60", "Radius/WrongCodesAllowed = 3",
+                                                         "Radius/WrongPasswordsAllowed = 10",
+                                                         "Radius/WrongAnswerWindow = 3600", "Radius/LockoutSeconds = 3600",
                                                          "Radius/Threads = 1", "AdoCfg/CommandTimeout = 3"}));
   EXPECT_EQ(reading.settings.command_timeout, 3);
 }
@@ -140,6 +144,42 @@ TEST_F(DaemonSettingsTest, DaemonOnlySettingsAreCheckedAgainstTheirTable) {
     EXPECT_EQ(reading.settings.log_max_size, c.max_size) << c.line;
     if (c.warning) EXPECT_EQ(reading.warnings, std::vector<std::string>{c.warning}) << c.line;
     else EXPECT_TRUE(reading.warnings.empty()) << c.line;
+  }
+}
+
+// The numbers of the log's and the lockout's rows: their range, and every
+// hostile text replaced by the default with the table's words.
+TEST_F(DaemonSettingsTest, LogAndLockoutNumbersKeepToTheirRows) {
+  const struct {
+    const char* key;
+    int DaemonSettings::*field;
+    const char* good;
+    int read;
+  } rows[] = {
+      {"LogKeptParts", &DaemonSettings::log_kept_parts, "9", 9},
+      {"LogLinesPerSource", &DaemonSettings::log_lines_per_source, "1", 1},
+      {"LogSourceInterval", &DaemonSettings::log_source_interval, "3600", 3600},
+      {"WrongCodesAllowed", &DaemonSettings::wrong_codes_allowed, "1000", 1000},
+      {"WrongPasswordsAllowed", &DaemonSettings::wrong_passwords_allowed, "1", 1},
+      {"WrongAnswerWindow", &DaemonSettings::wrong_answer_window, "86400", 86400},
+      {"LockoutSeconds", &DaemonSettings::lockout_seconds, "1", 1},
+  };
+  const std::string head = "Port = 1812\nShareSecret = A291E051F1342EA6499A\n";
+  for (const auto& row : rows) {
+    const settings::SettingRow& setting = settings::SettingOf("Radius", row.key);
+    const DaemonSettings defaults;
+    EXPECT_EQ(defaults.*row.field, settings::DefaultNumberOf(setting)) << row.key;
+    EXPECT_EQ(Read(head + row.key + " = " + row.good + "\n").settings.*row.field, row.read) << row.key;
+    const std::string too_big = std::to_string(setting.max + 1);
+    for (const std::string& bad : {std::string("0"), too_big, std::string("-3"), std::string("5x"),
+                                  std::string("\x01\x7f"), std::string("'1'"), std::string(40, '9')}) {
+      const SettingsReading reading = Read(head + row.key + " = " + bad + "\n");
+      EXPECT_EQ(reading.settings.*row.field, defaults.*row.field) << row.key << " " << bad;
+      EXPECT_EQ(reading.warnings, std::vector<std::string>{std::string("Radius/") + row.key + " is \"" + bad +
+                                                           "\", not " + setting.expected + "; taken as " +
+                                                           setting.default_text})
+          << row.key << " " << bad;
+    }
   }
 }
 

@@ -32,6 +32,15 @@ uint8_t RawRadiusClient::SendPap(const std::string& user, const std::string& pas
   return identifier;
 }
 
+std::string RawRadiusClient::Exchange(const std::string& datagram, std::chrono::milliseconds timeout) {
+  ::send(fd_, datagram.data(), datagram.size(), 0);
+  pollfd readable{fd_, POLLIN, 0};
+  if (::poll(&readable, 1, static_cast<int>(timeout.count())) != 1) return {};
+  char answer[4096];
+  const ssize_t got = ::recv(fd_, answer, sizeof answer, 0);
+  return got > 0 ? std::string(answer, static_cast<size_t>(got)) : std::string();
+}
+
 uint8_t RawRadiusClient::SendStatusServer() {
   const uint8_t identifier = next_identifier_++;
   const std::string datagram = testing::Request(radius_code::kStatusServer, identifier, {});
@@ -64,7 +73,8 @@ std::optional<RawRadiusClient::Answer> RawRadiusClient::Receive(std::chrono::mil
     }
     pending_.erase(request);
     const std::optional<std::string_view> class_value = packet->Find(attribute::kClass);
-    return Answer{packet->code(), packet->identifier(), class_value ? std::string(*class_value) : std::string()};
+    return Answer{packet->code(), packet->identifier(), class_value ? std::string(*class_value) : std::string(),
+                  datagram};
   }
 }
 

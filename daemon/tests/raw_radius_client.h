@@ -19,6 +19,9 @@ class RawRadiusClient {
   // Sends a signed Access-Request, with EXTRA attributes after the password; its identifier.
   uint8_t SendPap(const std::string& user, const std::string& password,
                   const std::vector<RadiusAttribute>& extra = {});
+  // Sends DATAGRAM as it is; the next datagram that comes back within TIMEOUT,
+  // unchecked, or empty. For requests the test builds itself.
+  std::string Exchange(const std::string& datagram, std::chrono::milliseconds timeout);
   // Sends a signed Status-Server; its identifier.
   uint8_t SendStatusServer();
   // The next answer within TIMEOUT whose authenticator proves it answers a request
@@ -27,6 +30,7 @@ class RawRadiusClient {
     uint8_t code;
     uint8_t identifier;
     std::string class_value;  // empty when the answer has no Class
+    std::string bytes;        // the whole datagram
   };
   std::optional<Answer> Receive(std::chrono::milliseconds timeout);
   int garbled() const { return garbled_; }

@@ -65,6 +65,37 @@ TEST_F(TxtlogTest, OneCallIsOneLineWithControlCharactersEscaped) {
             "\xe4\xb8\xad back\\x5cslash\n");
 }
 
+// Whatever encoding a reader assumes (UTF-8, Latin-1, a splitter on Unicode
+// line breaks), no caller's text makes two lines of one.
+TEST_F(TxtlogTest, EveryLineBreakInAnyEncodingIsEscaped) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string logged;
+  } cases[] = {
+      {"U+2028 LINE SEPARATOR", "a\xe2\x80\xa8" "b", "a\\xe2\\x80\\xa8" "b"},
+      {"U+2029 PARAGRAPH SEPARATOR", "a\xe2\x80\xa9" "b", "a\\xe2\\x80\\xa9" "b"},
+      {"U+0085 NEXT LINE as UTF-8", "a\xc2\x85" "b", "a\\xc2\\x85" "b"},
+      {"U+009B CSI as UTF-8", "a\xc2\x9b" "b", "a\\xc2\\x9b" "b"},
+      {"U+0080 as UTF-8", "\xc2\x80", "\\xc2\\x80"},
+      {"raw C1 bytes", "a\x85" "b\x9b" "c\x80", "a\\x85" "b\\x9b" "c\\x80"},
+      {"a lead byte without its continuation", "\xe4\xb8" "x", "\\xe4\\xb8" "x"},
+      {"an overlong form of a newline", "\xc0\x8a", "\\xc0\\x8a"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"a character holding 0x85, NEL to a Latin-1 reader", "\xe5\x85\xa5", "\\xe5\\x85\\xa5"},
+      {"vertical tab, form feed, file separator", "\v\f\x1c", "\\x0b\\x0c\\x1c"},
+      {"ordinary UTF-8 passes", "\xe4\xb8\xad \xc3\xa9 \xf0\x9f\x98\x80 \xc2\xa0", "\xe4\xb8\xad \xc3\xa9 \xf0\x9f\x98\x80 \xc2\xa0"},
+  };
+  for (const auto& c : cases) {
+    tolmara::runtime::ResetLog();
+    tolmara::runtime::SetLogClock(FixedClock);
+    const TempDir dir;
+    txtlog_init("srv", dir.path().c_str());
+    EXPECT_EQ(txtlog(6, "t", "%s", c.text.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir.File("srv.log")), "[2008-06-04 09:37:03] [INFO] [srv] [t] " + c.logged + "\n") << c.what;
+  }
+}
+
 TEST_F(TxtlogTest, ANewFileIsForItsOwnerOnly) {
   ::umask(0022);
   txtlog(6, "t", "x");
