@@ -51,12 +51,21 @@ inline constexpr int kClientAdd = 1042;
 inline constexpr int kClientEdit = 1043;
 inline constexpr int kClientRemove = 1044;
 inline constexpr int kThreads = 1045;
-inline constexpr int kLogLevel = 1046;
-inline constexpr int kLogMaxSize = 1047;
 inline constexpr int kRequireMessageAuthenticator = 1048;
 inline constexpr int kCommandTimeout = 1049;
 inline constexpr int kStandbyConnectionString = 1050;
 inline constexpr int kClientListNote = 1051;
+
+// 日志与锁定
+inline constexpr int kLogLevel = 1070;
+inline constexpr int kLogMaxSize = 1071;
+inline constexpr int kLogKeptParts = 1072;
+inline constexpr int kLogLinesPerSource = 1073;
+inline constexpr int kLogSourceInterval = 1074;
+inline constexpr int kWrongCodesAllowed = 1075;
+inline constexpr int kWrongPasswordsAllowed = 1076;
+inline constexpr int kWrongAnswerWindow = 1077;
+inline constexpr int kLockoutSeconds = 1078;
 
 // The client entry dialog
 inline constexpr int kClientName = 1060;

@@ -79,36 +79,36 @@ constexpr SettingRow kRows[] = {
     // Read and logged by the module; nothing uses them.
     {kQueryPassSQL, query::kCustomQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
     {kQueryPassSQL, query::kDefaultQuery, "", Kind::kText, 0, 0, "a statement", kModuleReads},
-    // The daemon's own, on the console's page of advanced settings.
+    // The daemon's own, on the console's pages of advanced settings and of the log and lockout.
     // Every address of both families; IPv4 and IPv6 have sockets of their own.
     {kRadius, radius::kListenAddresses, "0.0.0.0, ::", Kind::kAddressList, 0, 0, "up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family",
      kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kListenAddresses},
     {kRadius, radius::kRequireMessageAuthenticator, "auto", Kind::kChoice, 0, 0, "auto, yes or no", kConsoleAndDaemon,
      kSignatureWords, ConsolePage::kAdvanced, control::kRequireMessageAuthenticator},
     {kRadius, radius::kLogLevel, "6", Kind::kNumber, 0, 7, "a level from 0 to 7 or its name", kConsoleAndDaemon,
-     kLevelWords, ConsolePage::kAdvanced, control::kLogLevel},
+     kLevelWords, ConsolePage::kLogAndLockout, control::kLogLevel},
     {kRadius, radius::kLogMaxSize, "104857600", Kind::kNumber, 0, 2147483647, "a byte count from 0 to 2147483647",
-     kConsoleAndDaemon, nullptr, ConsolePage::kAdvanced, control::kLogMaxSize},
+     kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kLogMaxSize},
     // Parts of a day's file set aside once it reaches LogMaxSize: at most this
     // many plus one times LogMaxSize a day on disk.
-    {kRadius, radius::kLogKeptParts, "2", Kind::kNumber, 1, 9, "a number of parts from 1 to 9", kDaemonReads},
+    {kRadius, radius::kLogKeptParts, "2", Kind::kNumber, 1, 9, "a number of parts from 1 to 9", kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kLogKeptParts},
     // Reject lines one source address may cause per interval before they are only
     // counted: a busy client's wrong passwords fit, a stranger's flood does not.
     {kRadius, radius::kLogLinesPerSource, "30", Kind::kNumber, 1, 100000, "a number of lines from 1 to 100000",
-     kDaemonReads},
+     kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kLogLinesPerSource},
     {kRadius, radius::kLogSourceInterval, "60", Kind::kNumber, 1, 3600, "a number of seconds from 1 to 3600",
-     kDaemonReads},
+     kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kLogSourceInterval},
     // Wrong answers per user within the window before the lockout. With the window
     // as long as the lockout, a user's code gets at most WrongCodesAllowed guesses
     // per LockoutSeconds, however they are spaced: 3 an hour, 72 a day, so a
     // four-digit code (10,000) falls to an online guess within a day with a
     // chance of 0.72 %, and is found only after about 69 days on average.
-    {kRadius, radius::kWrongCodesAllowed, "3", Kind::kNumber, 1, 1000, "a number from 1 to 1000", kDaemonReads},
-    {kRadius, radius::kWrongPasswordsAllowed, "10", Kind::kNumber, 1, 1000, "a number from 1 to 1000", kDaemonReads},
+    {kRadius, radius::kWrongCodesAllowed, "3", Kind::kNumber, 1, 1000, "a number from 1 to 1000", kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kWrongCodesAllowed},
+    {kRadius, radius::kWrongPasswordsAllowed, "10", Kind::kNumber, 1, 1000, "a number from 1 to 1000", kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kWrongPasswordsAllowed},
     {kRadius, radius::kWrongAnswerWindow, "3600", Kind::kNumber, 1, 86400, "a number of seconds from 1 to 86400",
-     kDaemonReads},
+     kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kWrongAnswerWindow},
     {kRadius, radius::kLockoutSeconds, "3600", Kind::kNumber, 1, 86400, "a number of seconds from 1 to 86400",
-     kDaemonReads},
+     kConsoleAndDaemon, nullptr, ConsolePage::kLogAndLockout, control::kLockoutSeconds},
     // One worker, by measurement: bench/radius_threads.sh found more workers slower on
     // SQLite and on a MariaDB server sharing the machine. A worker held in the database
     // is replaced after 250 ms whatever the count; a network database far away wants more.

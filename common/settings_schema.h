@@ -18,7 +18,17 @@ enum Reader : unsigned {
 };
 
 // The console's pages, in tab order; kNone for a setting it does not show.
-enum class ConsolePage { kNone, kRunningState, kRadius, kDbConn, kSQLQuery, kRadiusClass, kMobileAndIP, kAdvanced };
+enum class ConsolePage {
+  kNone,
+  kRunningState,
+  kRadius,
+  kDbConn,
+  kSQLQuery,
+  kRadiusClass,
+  kMobileAndIP,
+  kAdvanced,
+  kLogAndLockout,
+};
 
 enum class Kind {
   kText,         // any text

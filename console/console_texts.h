@@ -56,6 +56,7 @@ inline constexpr char kTestingConnection[] = "正在测试连接，请稍候..."
 
 // 高级设置 and its client list.
 inline constexpr char kAdvancedCaption[] = "高级设置";
+inline constexpr char kLogAndLockoutCaption[] = "日志与锁定";
 inline constexpr char kClientNameEmpty[] = "客户端名称不能为空！";
 inline constexpr char kClientNameBad[] = "客户端名称最多64个字符，不能以空格开头或结尾，不能包含 = ; # [ ] 或控制字符！";
 inline constexpr char kClientNameTaken[] = "已有同名的客户端，请换一个名称！";

@@ -1,4 +1,4 @@
-// The dialog templates of the sheet's seven pages and the wait dialog as data:
+// The dialog templates of the sheet's eight pages and the wait dialog as data:
 // every control with its id, dialog-unit rectangle, text, limit and style, and
 // how each page exchanges its controls with its values.
 #pragma once
@@ -59,7 +59,7 @@ struct PageLayout {
 inline constexpr int kPageWidth = 202;
 inline constexpr int kPageHeight = 114;
 
-// The seven pages in tab order.
+// The eight pages in tab order.
 const std::vector<PageLayout>& SheetPages();
 const PageLayout& LayoutOf(Page page);
 

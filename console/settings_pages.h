@@ -65,11 +65,23 @@ struct AdvancedPageValues {
   std::vector<ClientEntry> clients;
   bool clients_section = false;  // the file had [Clients] when loaded (an empty one drops every request)
   std::string threads;
-  int log_level = 0;
-  std::string log_max_size;
   int require_message_authenticator = 0;
   std::string command_timeout;
   std::string standby_connection_string;
+};
+
+// 日志与锁定: the log's size and throttle and the lockout after wrong answers,
+// read only by the daemon. Texts as the operator wrote them; the level is its number.
+struct LogAndLockoutPageValues {
+  int log_level = 0;
+  std::string log_max_size;
+  std::string log_kept_parts;
+  std::string log_lines_per_source;
+  std::string log_source_interval;
+  std::string wrong_codes_allowed;
+  std::string wrong_passwords_allowed;
+  std::string wrong_answer_window;
+  std::string lockout_seconds;
 };
 
 struct SettingsPages {
@@ -80,6 +92,7 @@ struct SettingsPages {
   RadiusClassPageValues radius_class;
   MobileAndIPPageValues mobile_and_ip;
   AdvancedPageValues advanced;
+  LogAndLockoutPageValues log_and_lockout;
 };
 
 // What the rules need of the sheet: bring a page forward and focus a control on it.

@@ -79,30 +79,38 @@ TEST_F(AdvancedSettingsTest, MissingKeysShowTheTablesDefaultsAndStayOutOfTheFile
   const AdvancedPageValues& advanced = pages_.advanced;
   EXPECT_EQ(advanced.listen_addresses, "0.0.0.0, ::");
   EXPECT_EQ(advanced.threads, "1");
-  EXPECT_EQ(advanced.log_level, 6);
-  EXPECT_EQ(advanced.log_max_size, "104857600");
   EXPECT_EQ(advanced.require_message_authenticator, 0);
   EXPECT_EQ(advanced.command_timeout, "3");
   EXPECT_EQ(advanced.standby_connection_string, "");
   EXPECT_FALSE(advanced.clients_section);
+  const LogAndLockoutPageValues& log = pages_.log_and_lockout;
+  EXPECT_EQ(log.log_level, 6);
+  EXPECT_EQ(log.log_max_size, "104857600");
+  EXPECT_EQ(log.log_kept_parts, "2");
+  EXPECT_EQ(log.wrong_codes_allowed, "3");
+  EXPECT_EQ(log.lockout_seconds, "3600");
   EXPECT_FALSE(keys_.IsSettingsModified());
 
   pages_.db_conn.provider = "MariaDB";
   EXPECT_EQ(Apply(), "");
   const std::string saved = ReadFile(path_);
-  for (const char* key : {"ListenAddresses", "Threads", "LogLevel", "LogMaxSize", "RequireMessageAuthenticator",
-                          "CommandTimeout", "StandbyConnectionString", "[Clients]"})
-    EXPECT_EQ(saved.find(key), std::string::npos) << key << " written unchanged:\n" << saved;
+  for (const settings::SettingRow& row : settings::Settings()) {
+    if (row.page < Page::kAdvanced) continue;  // the daemon's own pages
+    EXPECT_EQ(saved.find(std::string(row.key) + " ="), std::string::npos) << row.key << " written unchanged:\n" << saved;
+  }
+  EXPECT_EQ(saved.find("[Clients]"), std::string::npos);
 }
 
 TEST_F(AdvancedSettingsTest, StoredValuesLoadAsTheDaemonReadsThemAndOnlyChangesAreWritten) {
-  Open(WithRadiusLines("LogLevel = info\nRequireMessageAuthenticator = YES\nThreads = cores\n"));
-  EXPECT_EQ(pages_.advanced.log_level, 6);
+  Open(WithRadiusLines("LogLevel = info\nRequireMessageAuthenticator = YES\nThreads = cores\nLockoutSeconds =\n"));
+  EXPECT_EQ(pages_.log_and_lockout.log_level, 6);
+  EXPECT_EQ(pages_.log_and_lockout.lockout_seconds, "3600") << "empty: the default, as the daemon takes it";
   EXPECT_EQ(pages_.advanced.require_message_authenticator, 1);
   EXPECT_EQ(pages_.advanced.threads, "cores");
   EXPECT_FALSE(keys_.IsSettingsModified()) << "\"info\" is level 6 and \"YES\" is yes";
 
-  pages_.advanced.log_level = 7;
+  pages_.log_and_lockout.log_level = 7;
+  pages_.log_and_lockout.wrong_codes_allowed = "5";
   pages_.advanced.require_message_authenticator = 2;
   pages_.advanced.command_timeout = "5";
   pages_.advanced.listen_addresses = "127.0.0.1, ::1";
@@ -115,6 +123,8 @@ TEST_F(AdvancedSettingsTest, StoredValuesLoadAsTheDaemonReadsThemAndOnlyChangesA
   EXPECT_EQ(saved.GetString("Radius", "RequireMessageAuthenticator"), "no");
   EXPECT_EQ(saved.GetString("Radius", "Threads"), "cores") << "unchanged, kept as written";
   EXPECT_EQ(saved.GetString("AdoCfg", "CommandTimeout"), "5");
+  EXPECT_EQ(saved.GetString("Radius", "WrongCodesAllowed"), "5");
+  EXPECT_EQ(saved.GetString("Radius", "LockoutSeconds"), "") << "unchanged, kept as written";
   EXPECT_EQ(saved.GetString("Radius", "ListenAddresses"), "127.0.0.1, ::1");
   keys_.LoadSettings();
   EXPECT_FALSE(keys_.IsSettingsModified());
@@ -122,31 +132,38 @@ TEST_F(AdvancedSettingsTest, StoredValuesLoadAsTheDaemonReadsThemAndOnlyChangesA
 
 TEST_F(AdvancedSettingsTest, BadValuesAreRefusedInTheDaemonsWordsOnTheirPage) {
   const struct {
-    std::string AdvancedPageValues::*field;
+    std::string& (*field)(SettingsPages&);
     std::string value;
     std::string refusal;
     int control;
+    Page page = Page::kAdvanced;
   } cases[] = {
-      {&AdvancedPageValues::threads, "0", "Radius/Threads is \"0\", not a number from 1 to 256 or cores",
+      {[](SettingsPages& p) -> std::string& { return p.advanced.threads; }, "0", "Radius/Threads is \"0\", not a number from 1 to 256 or cores",
        control::kThreads},
-      {&AdvancedPageValues::threads, "", "Radius/Threads is \"\", not a number from 1 to 256 or cores",
+      {[](SettingsPages& p) -> std::string& { return p.advanced.threads; }, "", "Radius/Threads is \"\", not a number from 1 to 256 or cores",
        control::kThreads},
-      {&AdvancedPageValues::log_max_size, "2147483648",
-       "Radius/LogMaxSize is \"2147483648\", not a byte count from 0 to 2147483647", control::kLogMaxSize},
-      {&AdvancedPageValues::command_timeout, "21", "AdoCfg/CommandTimeout is \"21\", not a number of seconds from 1 to 20",
+      {[](SettingsPages& p) -> std::string& { return p.log_and_lockout.log_max_size; }, "2147483648",
+       "Radius/LogMaxSize is \"2147483648\", not a byte count from 0 to 2147483647", control::kLogMaxSize,
+       Page::kLogAndLockout},
+      {[](SettingsPages& p) -> std::string& { return p.log_and_lockout.log_kept_parts; }, "0",
+       "Radius/LogKeptParts is \"0\", not a number of parts from 1 to 9", control::kLogKeptParts, Page::kLogAndLockout},
+      {[](SettingsPages& p) -> std::string& { return p.log_and_lockout.lockout_seconds; }, "86401",
+       "Radius/LockoutSeconds is \"86401\", not a number of seconds from 1 to 86400", control::kLockoutSeconds,
+       Page::kLogAndLockout},
+      {[](SettingsPages& p) -> std::string& { return p.advanced.command_timeout; }, "21", "AdoCfg/CommandTimeout is \"21\", not a number of seconds from 1 to 20",
        control::kCommandTimeout},
-      {&AdvancedPageValues::listen_addresses, "127.0.0.1, localhost",
+      {[](SettingsPages& p) -> std::string& { return p.advanced.listen_addresses; }, "127.0.0.1, localhost",
        "Radius/ListenAddresses is \"127.0.0.1, localhost\", not up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family",
        control::kListenAddresses},
-      {&AdvancedPageValues::listen_addresses, "::1\n[Radius]",
+      {[](SettingsPages& p) -> std::string& { return p.advanced.listen_addresses; }, "::1\n[Radius]",
        "Radius/ListenAddresses is \"::1\n[Radius]\", not up to 16 IP addresses separated by commas, 0.0.0.0 or :: alone in its family", control::kListenAddresses},
   };
   for (const auto& c : cases) {
     Open(kPartsKeys);
     const std::string before = ReadFile(path_);
-    pages_.advanced.*c.field = c.value;
+    c.field(pages_) = c.value;
     EXPECT_EQ(Apply(), c.refusal);
-    EXPECT_EQ(sheet_.pages.back(), Page::kAdvanced);
+    EXPECT_EQ(sheet_.pages.back(), c.page);
     EXPECT_EQ(sheet_.controls.back(), c.control);
     EXPECT_EQ(ReadFile(path_), before) << "nothing written";
   }

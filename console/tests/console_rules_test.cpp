@@ -99,7 +99,7 @@ TEST(PageLayoutsTest, EveryPageFitsItsTemplateAndBindsControlsThatExist) {
       for (int id : rule.dependents) EXPECT_TRUE(ids.count(id));
     }
   }
-  EXPECT_EQ(SheetPages().size(), 7u);
+  EXPECT_EQ(SheetPages().size(), 8u);
 }
 
 // The settings table's page and control of a setting are a control of that page

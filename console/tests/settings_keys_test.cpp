@@ -288,8 +288,8 @@ TEST(SettingsTableTest, TheConsoleWritesTheTablesConsoleRowsInItsOrder) {
 }
 
 // The shipped tolmara.ini holds the table's defaults: each key it has, with the
-// default as its value, and every key a save writes always (the advanced page's
-// are written only when changed).
+// default as its value, and every key a save writes always (those of the daemon's
+// own pages are written only when changed).
 TEST(SettingsTableTest, TheShippedSettingsHoldTheTablesDefaults) {
   std::istringstream shipped(ReadFile(testing::StagePath("tolmara.ini")));
   std::string section;
@@ -309,7 +309,7 @@ TEST(SettingsTableTest, TheShippedSettingsHoldTheTablesDefaults) {
     held.emplace(section, key);
   }
   for (const auto& [section, key] : ConsoleSettingKeys()) {
-    if (settings::SettingOf(section, key).page != settings::ConsolePage::kAdvanced) {
+    if (settings::SettingOf(section, key).page < settings::ConsolePage::kAdvanced) {  // not the daemon's own
       EXPECT_TRUE(held.count({section, key})) << section << "/" << key;
     }
   }

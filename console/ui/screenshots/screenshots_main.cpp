@@ -46,7 +46,8 @@ int Pages(const std::string& install_dir, const QString& out_dir) {
   if (!sheet.Initialize(false)) return 1;
   Settle(1500);  // the running-state poll has seen the server
   const char* names[] = {"1-running-state", "2-radius", "3-database", "4-sql-query", "5-class-challenge",
-                         "6-extended-attributes", "7-advanced"};
+                         "6-extended-attributes", "7-advanced",
+                         "8-log-and-lockout"};
   auto* tabs = sheet.findChild<QTabWidget*>();
   for (int n = 0; n < tabs->count(); ++n) {
     tabs->setCurrentIndex(n);

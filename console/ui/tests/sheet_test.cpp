@@ -567,7 +567,7 @@ class SheetTest : public QObject {
     CAdvancedPage* page = console.sheet().advanced_page();
     QVERIFY(page != nullptr);
     QCOMPARE(console.Control<QLineEdit>(Page::kAdvanced, control::kListenAddresses)->text(), QStringLiteral("0.0.0.0, ::"));
-    QCOMPARE(console.Control<QComboBox>(Page::kAdvanced, control::kLogLevel)->currentText(), QStringLiteral("INFO"));
+    QCOMPARE(console.Control<QComboBox>(Page::kLogAndLockout, control::kLogLevel)->currentText(), QStringLiteral("INFO"));
     QCOMPARE(console.Control<QComboBox>(Page::kAdvanced, control::kRequireMessageAuthenticator)->currentText(),
              QStringLiteral("auto"));
     QCOMPARE(console.Control<QLabel>(Page::kAdvanced, control::kClientListNote)->text(), Q(texts::kClientsEveryone));
@@ -606,7 +606,7 @@ class SheetTest : public QObject {
              std::string("Radius/Threads is \"0\", not a number from 1 to 256 or cores"));
     QCOMPARE(console.sheet().findChild<QTabWidget*>()->currentWidget(), static_cast<QWidget*>(page));
     console.Control<QLineEdit>(Page::kAdvanced, control::kThreads)->setText(QStringLiteral("cores"));
-    Choose(console.Control<QComboBox>(Page::kAdvanced, control::kLogLevel), QStringLiteral("DEBUG"));
+    Choose(console.Control<QComboBox>(Page::kLogAndLockout, control::kLogLevel), QStringLiteral("DEBUG"));
     QVERIFY(console.sheet().OnApply());
     const std::string saved = console.SettingsText();
     QVERIFY2(saved.find("Threads = cores\n") != std::string::npos, saved.c_str());
