@@ -255,8 +255,16 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
   return answer;
 }
 
+// A wrong password counts toward a lockout only from a sender that knows the
+// secret: a request signed with it, or one from a listed client. Otherwise a
+// stranger could lock out every user with spoofed unsigned requests (a CHAP
+// response or a PAP password that the secret never touched).
+bool AccessHandler::ProvesSecret(const ParsedPacket& request) const {
+  return request.Count(attribute::kMessageAuthenticator) == 1 || guards_.clients.restricted();
+}
+
 std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {
-  if (verdict.wrong_password)
+  if (verdict.wrong_password && ProvesSecret(request))
     CountWrongAnswer(std::string(*request.Find(attribute::kUserName)), WrongAnswer::kPassword, AddressText(peer));
   return LogAndSign(settings_, guards_, request, peer, verdict.response, verdict.reason);
 }
@@ -307,9 +315,12 @@ uint8_t AccessHandler::DecideCode(const Credentials& credentials, const std::str
     return AnswerChallenge(credentials, client, &verdict->reason) ? radius_code::kAccessAccept
                                                                    : radius_code::kAccessReject;
   if (!Authenticate(credentials, verdict)) {
-    // The module's own text for a mismatch, where it tells no outcome.
+    // The module's own text for a mismatch, where it tells no outcome. An empty
+    // password is refused without asking the database, so it says nothing of the
+    // name and is not counted: made-up names take no room.
+    const bool asked = !(credentials.password && credentials.password->empty());
     verdict->wrong_password =
-        verdict->reason == reject_reason::kWrongPassword || verdict->reason == "password dismatch";
+        asked && (verdict->reason == reject_reason::kWrongPassword || verdict->reason == "password dismatch");
     return radius_code::kAccessReject;
   }
   guards_.wrong_answers.Clear(user, WrongAnswer::kPassword);

@@ -97,6 +97,7 @@ class AccessHandler {
   // Why the module's last call failed, in the words of the reject line.
   std::string FailureReason(Verdict* verdict, bool value_found_means_wrong_password);
   std::string Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict);
+  bool ProvesSecret(const ParsedPacket& request) const;
   std::string Sign(const RadiusPacket& response, const ParsedPacket& request) const;
 
   const DaemonSettings& settings_;

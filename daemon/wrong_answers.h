@@ -2,8 +2,9 @@
 // wrong passwords, within a window, the user is locked out for a while and gets
 // Access-Reject without a new challenge. Only users whose password or code the
 // database judged wrong are counted, so made-up names take no room and lock out
-// nobody. At most kMaxUsers are followed; when full, the quiet ones make room
-// first and a lockout goes last. Names are compared as most databases match
+// nobody. At most kMaxUsers are followed, enough that only a table of as many
+// real names could crowd one out; when full, the quiet ones make room first and a
+// lockout goes last. Names are compared as most databases match
 // them (ASCII letters in one case, trailing blanks dropped), so that "Alice "
 // cannot start afresh where "alice" is locked out. Safe for several threads.
 #pragma once
@@ -20,7 +21,7 @@ enum class WrongAnswer { kPassword, kCode };
 class WrongAnswers {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr size_t kMaxUsers = 4096;
+  static constexpr size_t kMaxUsers = 65536;
 
   struct Limits {
     int codes;      // wrong codes within the window that lock a user out

@@ -32,7 +32,11 @@ AtomicWrite WriteFileAtomically(const std::string& path, const std::string& cont
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   const mode_t mode = exists ? (existing.st_mode & 07777) : new_file_mode;
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // A file of that name is never written through: a stale one is left by a crash,
+  // and a link there may be someone's attempt to have this process write elsewhere.
+  constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temporary.c_str(), kFresh, mode);
+  if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) fd = ::open(temporary.c_str(), kFresh, mode);
   if (fd < 0) {
     *error = errno;
     return AtomicWrite::kCannotCreate;

@@ -82,14 +82,14 @@ echo tolmarad.service > "$server/$lib/service-unit"
 # The programs find their settings, table and log beside them, as links into
 # the places Debian keeps them.
 ln -s /etc/tolmara/tolmara.ini "$server/$lib/tolmara.ini"
-ln -s /var/lib/tolmara/users.db "$server/$lib/users.db"
+ln -s /var/lib/tolmara/db/users.db "$server/$lib/users.db"
 ln -s /var/log/tolmara "$server/$lib/log"
 install -d "$server/usr/sbin" "$server/etc/tolmara" "$server/lib/systemd/system" "$server/usr/share/tolmara"
 ln -s ../lib/tolmara/tolmarad "$server/usr/sbin/tolmarad"
 # No secret is shipped: the daemon is not to answer with a known one. Only this
 # machine is listed as a client until the operator lists the network's devices.
 sed 's/^ShareSecret = .*/ShareSecret = /' "$defaults/tolmara.ini" > "$server/etc/tolmara/tolmara.ini"
-printf '\n[Clients]\n; one line per RADIUS client: a name, then an IPv4 address or range\nlocalhost = 127.0.0.1\n' \
+printf '\n[Clients]\n; one line per RADIUS client: a name, then an IPv4 or IPv6 address or range\nlocalhost = 127.0.0.1\n' \
   >> "$server/etc/tolmara/tolmara.ini"
 chmod 0644 "$server/etc/tolmara/tolmara.ini"
 install -m 0644 "$source_dir/tolmarad.service" "$server/lib/systemd/system/tolmarad.service"

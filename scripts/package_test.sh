@@ -31,10 +31,15 @@ work=$(mktemp -d /tmp/tolmara-package-test-XXXXXX)
 daemon_pid=""
 cleanup() {
   [ -z "$daemon_pid" ] || kill "$daemon_pid" 2>/dev/null || true
+  # Whatever state a failed step left them in (unpacked, half-configured, ...).
+  local left=()
   for package in tolmara-console tolmara; do
-    ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok \(installed\|config-files\|half\)" ||
-      dpkg --purge "$package" >/dev/null 2>&1 || true
+    case "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" in
+      ""|not-installed) ;;
+      *) left+=("$package") ;;
+    esac
   done
+  [ ${#left[@]} -eq 0 ] || dpkg --purge --force-depends "${left[@]}" >/dev/null 2>&1 || true
   [ "$user_existed" = yes ] || ! getent passwd tolmara >/dev/null || deluser --system --quiet tolmara >/dev/null 2>&1 || true
   ! getent group tolmara >/dev/null || [ "$user_existed" = yes ] || delgroup --system --quiet tolmara >/dev/null 2>&1 || true
   [ "$run_existed" = yes ] || rm -rf /run/tolmara
@@ -74,7 +79,7 @@ server ./usr/lib/tolmara/libdrusket.so
 server ./usr/lib/tolmara/AdoCfgTemp.ini
 server ./usr/lib/tolmara/service-unit
 server ./usr/lib/tolmara/tolmara.ini -> /etc/tolmara/tolmara.ini
-server ./usr/lib/tolmara/users.db -> /var/lib/tolmara/users.db
+server ./usr/lib/tolmara/users.db -> /var/lib/tolmara/db/users.db
 server ./usr/lib/tolmara/log -> /var/log/tolmara
 server ./usr/sbin/tolmarad -> ../lib/tolmara/tolmarad
 server ./etc/tolmara/tolmara.ini
@@ -106,7 +111,9 @@ step "install"
 dpkg -i "$server_deb" "$console_deb" >/dev/null
 getent passwd tolmara >/dev/null || fail "no user tolmara"
 [ "$(stat -c '%a %U:%G' /etc/tolmara/tolmara.ini)" = "640 root:tolmara" ] || fail "settings: $(stat -c '%a %U:%G' /etc/tolmara/tolmara.ini)"
-[ "$(stat -c '%U:%G' /var/lib/tolmara/users.db)" = tolmara:tolmara ] || fail "the table is not the daemon's"
+[ "$(stat -c '%U:%G' /var/lib/tolmara/db/users.db)" = tolmara:tolmara ] || fail "the table is not the daemon's"
+# Root's registry lives in /var/lib/tolmara: the daemon's user may not rename things there.
+[ "$(stat -c '%a %U:%G' /var/lib/tolmara)" = "755 root:root" ] || fail "/var/lib/tolmara is not root's"
 [ "$(stat -c '%U:%G' /var/log/tolmara)" = tolmara:tolmara ] || fail "the log directory is not the daemon's"
 ! ls /etc/systemd/system/*.wants/tolmarad.service /etc/systemd/system/*.wants/TolmaraAutoRun.service 2>/dev/null ||
   fail "a unit was enabled"
@@ -125,7 +132,7 @@ port=$((20000 + RANDOM % 20000))
 while ss -Hlun "sport = :$port" | grep -q .; do port=$((port + 1)); done
 stored=$(echo "package-test-secret" | tolmarad --protect-secret)
 sed -i -e "s/^ShareSecret = .*/ShareSecret = $stored/" -e "s/^Port = .*/Port = $port/" /etc/tolmara/tolmara.ini
-sqlite3 /var/lib/tolmara/users.db "INSERT INTO users (username, password) VALUES ('pkguser', 'pkg-password');"
+sqlite3 /var/lib/tolmara/db/users.db "INSERT INTO users (username, password) VALUES ('pkguser', 'pkg-password');"
 as_daemon tolmarad --check --user pkguser > "$work/check" 2>&1 || { cat "$work/check"; fail "the check of the edited settings"; }
 
 # The unit's start command with its environment, as its user (systemd would make /run/tolmara).
@@ -163,7 +170,7 @@ grep -q "Access-Accept for pkguser" /var/log/tolmara/*.log || fail "the log in /
 kill "$daemon_pid"; wait "$daemon_pid" || true; daemon_pid=""
 
 step "reinstall and upgrade keep the settings and the table"
-sha256sum /etc/tolmara/tolmara.ini /var/lib/tolmara/users.db > "$work/kept"
+sha256sum /etc/tolmara/tolmara.ini /var/lib/tolmara/db/users.db > "$work/kept"
 newer="$version+packagetest"
 for deb in "$server_deb" "$console_deb"; do
   name=$(dpkg-deb -f "$deb" Package)

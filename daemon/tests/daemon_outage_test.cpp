@@ -355,7 +355,9 @@ TEST(SqliteFileTest, ALockedFileCostsRejectsInTimeAndNothingOnceReleased) {
   EXPECT_EQ(AskPap(daemon.port(), "alice", "alice-secret").code, radius_code::kAccessAccept);
   FILE* writer = ::popen(("sqlite3 '" + daemon.Path("users.db") + "' >/dev/null").c_str(), "w");
   ASSERT_NE(writer, nullptr);
-  std::fputs("BEGIN EXCLUSIVE;\n", writer);
+  // The writer waits out a reader of the moment (the probe below may start first)
+  // rather than giving up at once and never holding the file.
+  std::fputs(".timeout 5000\nBEGIN EXCLUSIVE;\n", writer);
   std::fflush(writer);
   const std::string probe =
       "sqlite3 -cmd '.timeout 0' '" + daemon.Path("users.db") + "' 'select count(*) from users' >/dev/null 2>&1";
