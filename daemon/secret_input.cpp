@@ -12,13 +12,15 @@ namespace {
 
 constexpr size_t kLongestSecret = 127;  // what the protected form holds
 
-// Echo off for the scope when IN is a terminal.
+// Echo off for the scope when IN is a terminal. Ctrl-C and Ctrl-Z arrive as
+// characters rather than signals, so that the terminal is always given its echo
+// back; the reader takes Ctrl-C as giving up.
 class QuietTerminal {
  public:
   explicit QuietTerminal(int fd) : fd_(fd) {
     if (!::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) return;
     termios quiet = saved_;
-    quiet.c_lflag &= ~ECHO;
+    quiet.c_lflag &= ~(ECHO | ISIG);
     active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
   }
   ~QuietTerminal() {
@@ -32,9 +34,13 @@ class QuietTerminal {
   bool active_ = false;
 };
 
-// The first line of IN without its break; false when it is too long to be a secret.
+constexpr int kInterrupt = 0x03;  // Ctrl-C, read as a character while the echo is off
+
+// The first line of IN without its break; false when it is too long to be a
+// secret. A Ctrl-C ends it at once, leaving a control character to be refused.
 bool ReadLine(std::FILE* in, std::string* line) {
   for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) {
+    if (c == kInterrupt) return line->push_back(static_cast<char>(c)), true;
     if (line->size() > kLongestSecret) return false;
     line->push_back(static_cast<char>(c));
   }
