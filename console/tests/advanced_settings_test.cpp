@@ -11,7 +11,7 @@
 #include "console/client_list_rules.h"
 #include "console/console_texts.h"
 #include "console/settings_keys.h"
-#include "fakes.h"
+#include "settings_keys_fixture.h"
 #include "testsupport/test_support.h"
 
 namespace tolmara::console {
@@ -22,13 +22,6 @@ using tolmara::testing::ScopedEnv;
 using tolmara::testing::TempDir;
 using tolmara::testing::WriteFile;
 
-class NoSheet : public SheetNavigator {
- public:
-  void ActivatePage(Page page) override { pages.push_back(page); }
-  void FocusControl(int control_id) override { controls.push_back(control_id); }
-  std::vector<Page> pages;
-  std::vector<int> controls;
-};
 
 // The 21 keys with values that pass every check.
 const std::string kPartsKeys =
@@ -45,33 +38,10 @@ std::string WithRadiusLines(const std::string& lines) {
   return text.insert(text.find("[Radius]\n") + 9, lines);
 }
 
-class AdvancedSettingsTest : public ::testing::Test {
+class AdvancedSettingsTest : public SettingsKeysTest {
  protected:
-  void Open(const std::string& text) {
-    WriteFile(path_, text);
-    document_.SetPath(path_);
-    ASSERT_TRUE(document_.Load());
-    keys_.LoadSettings();
-  }
   // Applies; the message it stopped at, or "" when it saved.
-  std::string Apply() {
-    boxes_.shown.clear();
-    if (keys_.ApplySettings()) return "";
-    return boxes_.shown.empty() ? "<no message>" : boxes_.shown.back().text;
-  }
-
-  TempDir dir_, registry_;
-  ScopedEnv registry_env_{"TOLMARA_REGISTRY_DIR", registry_.path()};
-  std::string path_ = dir_.File("tolmara.ini");
-  CIniDocument document_;
-  SettingsPages pages_;
-  Autostart autostart_{dir_.path()};
-  RecordingBoxes boxes_;
-  NoSheet sheet_;
-  ScriptedServer server_;
-  RecordingWaits waits_;
-  ServerSequences sequences_{server_, waits_, boxes_};
-  SettingsKeys keys_{document_, pages_, autostart_, boxes_, sheet_, sequences_};
+  std::string Apply() { return ApplyFailingAt(); }
 };
 
 TEST_F(AdvancedSettingsTest, MissingKeysShowTheTablesDefaultsAndStayOutOfTheFile) {

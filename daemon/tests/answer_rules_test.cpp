@@ -81,8 +81,7 @@ TEST(AnswerRulesTest, EveryAnswerCarriesTheRequestsProxyStatesInOrderAndSigned) 
 
 TEST(AnswerRulesTest, TheRejectAtTheDeadlineCarriesTheProxyStatesToo) {
   StagedDaemon daemon;
-  std::filesystem::copy_file(TOLMARA_STANDIN_MODULE, daemon.Path("libdrusket.so"),
-                             std::filesystem::copy_options::overwrite_existing);
+  daemon.UseStandinModule();
   daemon.Configure("[AdoCfg]\n", "[AdoCfg]\nCommandTimeout = 1\n");
   ASSERT_TRUE(daemon.Start());
   RawRadiusClient client(daemon.port(), testing::kSecret);

@@ -1,7 +1,4 @@
 // The staged daemon against hostile requests, from radclient and a raw UDP socket.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +14,7 @@
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
 #include "platform/port_probe.h"
+#include "daemon/tests/raw_radius_client.h"
 #include "radius_requests.h"
 #include "testsupport/test_support.h"
 
@@ -42,33 +40,10 @@ int Mode(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
-// A UDP socket on loopback that talks to the daemon's port.
-class RawClient {
- public:
-  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-  ~RawClient() { ::close(fd_); }
-  // The answer to DATAGRAM, or empty when none comes within the time-out.
-  std::string Exchange(const std::string& datagram, std::chrono::milliseconds timeout = 1500ms) {
-    ::send(fd_, datagram.data(), datagram.size(), 0);
-    pollfd readable{fd_, POLLIN, 0};
-    if (::poll(&readable, 1, static_cast<int>(timeout.count())) != 1) return {};
-    char answer[4096];
-    const ssize_t got = ::recv(fd_, answer, sizeof answer, 0);
-    return got > 0 ? std::string(answer, static_cast<size_t>(got)) : std::string();
-  }
-  int CodeOf(const std::string& datagram) {
-    const std::string answer = Exchange(datagram);
-    return answer.empty() ? kNoAnswer : static_cast<uint8_t>(answer[0]);
-  }
-
- private:
-  int fd_;
+// A client of the test's own that sends what it is given.
+struct RawClient : RawRadiusClient {
+  explicit RawClient(int port) : RawRadiusClient(port, testing::kSecret) {}
+  std::string Exchange(const std::string& datagram) { return RawRadiusClient::Exchange(datagram, 1500ms); }
 };
 
 class DaemonGuardTest : public ::testing::Test {

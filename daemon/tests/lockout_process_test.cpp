@@ -2,11 +2,6 @@
 // passwords, lock the user out for a while (Access-Reject, no new challenge),
 // with one WARNING line; a flood of other names neither locks out a real user
 // nor lifts a lockout.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,26 +37,13 @@ Reply Ask(int port, const std::string& user, const std::string& password, const 
   return {answer->code, found_state ? std::string(*found_state) : std::string()};
 }
 
-// The code answering an unsigned PAP request of USER with PASSWORD from PORT_FROM
-// (a port of its own, so that the daemon's "auto" rule sees a client that never signed).
+// The code answering an unsigned PAP request of USER with PASSWORD, from a port
+// of its own, so that the daemon's "auto" rule sees a client that never signed.
 int AskUnsigned(int port, const std::string& user, const std::string& password, uint8_t identifier) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  server.sin_port = htons(static_cast<uint16_t>(port));
-  ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server);
-  const std::string request = testing::Request(
-      radius_code::kAccessRequest, identifier,
-      {{attribute::kUserName, user}, testing::Password(password, identifier)}, false);
-  ::send(fd, request.data(), request.size(), 0);
-  pollfd readable{fd, POLLIN, 0};
-  char answer[4096];
-  const int code = ::poll(&readable, 1, 3000) == 1 && ::recv(fd, answer, sizeof answer, 0) > 0
-                       ? static_cast<uint8_t>(answer[0])
-                       : 0;
-  ::close(fd);
-  return code;
+  return RawRadiusClient(port, testing::kSecret)
+      .CodeOf(testing::Request(radius_code::kAccessRequest, identifier,
+                               {{attribute::kUserName, user}, testing::Password(password, identifier)}, false),
+              std::chrono::seconds(3));
 }
 
 int Occurrences(const std::string& text, const std::string& part) {
@@ -99,8 +81,7 @@ TEST(LockoutProcessTest, ThreeWrongCodesLockTheUserOutWithoutANewChallengeForThe
 // below is judged a wrong password and followed: far more than fit.
 TEST(LockoutProcessTest, AFloodOfWrongPasswordsForMadeUpNamesLocksOutNobodyElseAndLiftsNoLockout) {
   StagedDaemon daemon;
-  std::filesystem::copy_file(TOLMARA_STANDIN_MODULE, daemon.Path("libdrusket.so"),
-                             std::filesystem::copy_options::overwrite_existing);
+  daemon.UseStandinModule();
   daemon.Configure("[Radius]\n", "[Radius]\nWrongPasswordsAllowed = 3\n");
   ASSERT_TRUE(daemon.Start());
   for (int n = 0; n < 3; ++n) EXPECT_EQ(Ask(daemon.port(), "carol", "wrong").code, radius_code::kAccessReject);
@@ -124,8 +105,7 @@ TEST(LockoutProcessTest, AFloodOfWrongPasswordsForMadeUpNamesLocksOutNobodyElseA
 // signed request is.
 TEST(LockoutProcessTest, OnlyASenderThatKnowsTheSecretCountsTowardALockout) {
   StagedDaemon daemon;
-  std::filesystem::copy_file(TOLMARA_STANDIN_MODULE, daemon.Path("libdrusket.so"),
-                             std::filesystem::copy_options::overwrite_existing);
+  daemon.UseStandinModule();
   daemon.Configure("[Radius]\n", "[Radius]\nWrongPasswordsAllowed = 3\n");
   ASSERT_TRUE(daemon.Start());
   for (uint8_t id = 1; id <= 6; ++id) {

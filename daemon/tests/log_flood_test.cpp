@@ -1,16 +1,12 @@
 // The staged daemon's log under a flood of Access-Rejects: a full day's file is
 // set aside with its lines kept, the parts kept are bounded, and the lines one
 // address causes are counted rather than written once its share is used.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
 
+#include "daemon/tests/raw_radius_client.h"
 #include "daemon/tests/staged_daemon.h"
 #include "radius_requests.h"
 #include "testsupport/test_support.h"
@@ -24,39 +20,12 @@ using testing::Request;
 using tolmara::testing::ReadFile;
 using tolmara::testing::WaitUntil;
 
-// A UDP socket on loopback address FROM (127.0.0.1, 127.0.0.2 ...) talking to PORT.
-class LoopbackClient {
- public:
-  LoopbackClient(uint32_t from, int port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(from);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    server.sin_port = htons(static_cast<uint16_t>(port));
-    ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server);
-  }
-  ~LoopbackClient() { ::close(fd_); }
-  // The code of the answer to DATAGRAM; 0 for none.
-  int CodeOf(const std::string& datagram) {
-    ::send(fd_, datagram.data(), datagram.size(), 0);
-    pollfd readable{fd_, POLLIN, 0};
-    if (::poll(&readable, 1, 2000) != 1) return 0;
-    char answer[4096];
-    return ::recv(fd_, answer, sizeof answer, 0) > 0 ? static_cast<uint8_t>(answer[0]) : 0;
-  }
-
- private:
-  int fd_;
-};
-
+// Two loopback source addresses, two clients to the daemon.
 constexpr uint32_t kFirst = 0x7F000001, kSecond = 0x7F000002;
 
 // The flood of the review: unsigned, with a name of 253 backslashes, each logged as
 // \x5c (about 1,100 bytes a line).
-void Flood(LoopbackClient& client, int requests) {
+void Flood(RawRadiusClient& client, int requests) {
   for (int n = 0; n < requests; ++n) {
     const auto id = static_cast<uint8_t>(n);
     client.CodeOf(Request(radius_code::kAccessRequest, id, {{attribute::kUserName, std::string(253, '\\')},
@@ -78,7 +47,7 @@ TEST(LogFloodTest, AFullDaysFileIsSetAsideWithItsLinesAndThePartsAreBounded) {
   StagedDaemon daemon;
   daemon.Configure("[Radius]\n", "[Radius]\nLogMaxSize = 40000\nLogKeptParts = 2\nLogLinesPerSource = 100000\n");
   ASSERT_TRUE(daemon.Start());
-  LoopbackClient client(kFirst, daemon.port());
+  RawRadiusClient client(daemon.port(), testing::kSecret, kFirst);
   EXPECT_EQ(client.CodeOf(Request(radius_code::kAccessRequest, 200, {{attribute::kUserName, "alice"},
                                                                      Password("alice-secret", 200)}, false)),
             radius_code::kAccessAccept);
@@ -100,7 +69,7 @@ TEST(LogFloodTest, OneAddressFillsOnlyItsShareOfTheLogAndTheRestIsCounted) {
   StagedDaemon daemon;
   daemon.Configure("[Radius]\n", "[Radius]\nLogLinesPerSource = 5\nLogSourceInterval = 1\n");
   ASSERT_TRUE(daemon.Start());
-  LoopbackClient flooder(kFirst, daemon.port()), other(kSecond, daemon.port());
+  RawRadiusClient flooder(daemon.port(), testing::kSecret, kFirst), other(daemon.port(), testing::kSecret, kSecond);
   Flood(flooder, 50);
   EXPECT_EQ(other.CodeOf(Request(radius_code::kAccessRequest, 1, {{attribute::kUserName, "bob"}, Password("wrong", 1)},
                                  false)),

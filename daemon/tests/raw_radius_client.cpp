@@ -10,8 +10,12 @@
 
 namespace tolmara::daemon {
 
-RawRadiusClient::RawRadiusClient(int port, std::string secret)
+RawRadiusClient::RawRadiusClient(int port, std::string secret, uint32_t from)
     : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), secret_(std::move(secret)) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(from);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
   sockaddr_in server{};
   server.sin_family = AF_INET;
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -39,6 +43,11 @@ std::string RawRadiusClient::Exchange(const std::string& datagram, std::chrono::
   char answer[4096];
   const ssize_t got = ::recv(fd_, answer, sizeof answer, 0);
   return got > 0 ? std::string(answer, static_cast<size_t>(got)) : std::string();
+}
+
+int RawRadiusClient::CodeOf(const std::string& datagram, std::chrono::milliseconds timeout) {
+  const std::string answer = Exchange(datagram, timeout);
+  return answer.empty() ? 0 : static_cast<uint8_t>(answer[0]);
 }
 
 uint8_t RawRadiusClient::SendStatusServer() {

@@ -13,7 +13,8 @@ namespace tolmara::daemon {
 
 class RawRadiusClient {
  public:
-  RawRadiusClient(int port, std::string secret);
+  // A client on its own port of loopback address FROM (host byte order).
+  RawRadiusClient(int port, std::string secret, uint32_t from = 0x7F000001);
   ~RawRadiusClient();
 
   // Sends a signed Access-Request, with EXTRA attributes after the password; its identifier.
@@ -22,6 +23,8 @@ class RawRadiusClient {
   // Sends DATAGRAM as it is; the next datagram that comes back within TIMEOUT,
   // unchecked, or empty. For requests the test builds itself.
   std::string Exchange(const std::string& datagram, std::chrono::milliseconds timeout);
+  // The code of what comes back for DATAGRAM within TIMEOUT; 0 for nothing.
+  int CodeOf(const std::string& datagram, std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
   // Sends a signed Status-Server; its identifier.
   uint8_t SendStatusServer();
   // The next answer within TIMEOUT whose authenticator proves it answers a request

@@ -4,6 +4,7 @@
 #include <glob.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,11 @@ class StagedDaemon {
     Configure("Provider = SQLite3", "Provider = " + server.Provider());
     Configure("ConnectionString = Database=users.db;NoCreat=1",
               "ConnectionString = " + server.ConnectionString() + connection_extra);
+  }
+  // The stand-in module (daemon/tests' TOLMARA_STANDIN_MODULE) in place of the real one.
+  void UseStandinModule() {
+    std::filesystem::copy_file(TOLMARA_STANDIN_MODULE, Path("libdrusket.so"),
+                               std::filesystem::copy_options::overwrite_existing);
   }
   void UseStandby(const tolmara::testing::DatabaseServer& server) {
     Configure("[AdoCfg]\n", "[AdoCfg]\nStandbyConnectionString = " + server.ConnectionString() + "\n");
