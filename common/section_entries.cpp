@@ -33,7 +33,8 @@ SectionEntries ReadSectionEntries(const std::string& path, const std::string& se
       continue;
     }
     const std::string_view key = runtime::TrimBlanks(line.substr(0, line.find('=')));
-    if (!inside || line.find('=') == std::string_view::npos || key.empty() || key.front() == ';' || key.front() == '#')
+    if (!inside || line.find('=') == std::string_view::npos || key.empty() || key.front() == ';' || key.front() == '#' ||
+        key.front() == '[')
       continue;
     result.entries.emplace_back(key, runtime::TrimBlanks(line.substr(line.find('=') + 1)));
   }

@@ -1,9 +1,9 @@
 // Every entry of one section of a settings file, for sections whose keys are not
 // known beforehand, read by the console's rules for the same file, so that the
 // list the console shows is the list the daemon uses: a header is a line that
-// begins with '[' and names the section before its first ']'; a line whose first
-// character is ';' or '#', or that has no key before its '=', is no entry; only
-// the first section of the name counts.
+// begins with '[' and names the section before its first ']'; a line whose key
+// begins with ';', '#' or '[', or that has no key before its '=', is no entry;
+// only the first section of the name counts.
 #pragma once
 #include <string>
 #include <utility>

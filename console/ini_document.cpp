@@ -169,28 +169,25 @@ void CIniDocument::SetSectionEntries(const std::string& section,
     section_index = static_cast<int>(sections_.size()) - 1;
   }
   std::vector<CIniEntry>& lines = sections_[section_index].entries;
-  std::vector<bool> placed(entries.size(), false);
+  // An old entry stays where it stood while it is the next of the new list (its
+  // value updated); one that is not goes, and the rest of the list follows the
+  // last that stayed. The list's order is kept whatever the names, repeated ones too.
   std::vector<CIniEntry> kept;
-  size_t after_last_entry = 0;
+  size_t next = 0, after_last_entry = 0;
   for (const CIniEntry& line : lines) {
-    if (IsSectionEntry(line)) {
-      auto stays = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == line.key; });
-      const size_t at = static_cast<size_t>(stays - entries.begin());
-      if (stays == entries.end() || placed[at]) continue;
-      placed[at] = true;
-      kept.push_back({line.key, stays->second, false});
-      after_last_entry = kept.size();
-    } else {
+    if (!IsSectionEntry(line)) {
       kept.push_back(line);
+    } else if (next < entries.size() && entries[next].first == line.key) {
+      kept.push_back({line.key, entries[next++].second, false});
+      after_last_entry = kept.size();
     }
   }
-  std::vector<CIniEntry> added;
-  for (size_t n = 0; n < entries.size(); ++n)
-    if (!placed[n]) added.push_back({entries[n].first, entries[n].second, false});
-  if (after_last_entry == 0)  // no entry stays: the new ones go after the notes, before trailing blank lines
+  if (after_last_entry == 0)  // none stayed: the list goes after the notes, before trailing blank lines
     for (after_last_entry = kept.size(); after_last_entry > 0 && Trimmed(kept[after_last_entry - 1].key).empty();)
       --after_last_entry;
-  kept.insert(kept.begin() + static_cast<long>(after_last_entry), added.begin(), added.end());
+  std::vector<CIniEntry> rest;
+  for (; next < entries.size(); ++next) rest.push_back({entries[next].first, entries[next].second, false});
+  kept.insert(kept.begin() + static_cast<long>(after_last_entry), rest.begin(), rest.end());
   lines = std::move(kept);
 }
 

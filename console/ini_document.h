@@ -66,9 +66,9 @@ class CIniDocument {
   // it does not know beforehand: an entry whose key begins with ';' or '#', or
   // is empty, is none. Empty when the section has none or is missing.
   std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& section) const;
-  // Makes ENTRIES the entries of SECTION, creating it when missing: an entry whose
-  // key stays keeps its place (and the notes around it), one that goes is removed,
-  // and a new one follows the last entry.
+  // Makes ENTRIES, in their order, the entries of SECTION, creating it when
+  // missing: an entry that stays keeps its place and the notes around it, one
+  // that goes is removed, and new ones follow the last that stayed.
   void SetSectionEntries(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
 
   const std::vector<CIniSection>& sections() const { return sections_; }

@@ -15,6 +15,8 @@
 namespace {
 
 using namespace tolmara::daemon;
+using tolmara::AddressRange;
+using tolmara::IpAddress;
 
 constexpr char kSecret[] = "testing123";
 

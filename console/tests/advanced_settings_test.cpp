@@ -181,7 +181,8 @@ TEST_F(AdvancedSettingsTest, AFirstClientCreatesTheSectionAndAnEmptiedListKeepsI
   EXPECT_EQ(saved.find("nas1"), std::string::npos);
 }
 
-// However an operator wrote [Clients], the console lists what the daemon reads.
+// However an operator wrote [Clients], the console lists what the daemon reads
+// (the fuzz target of the INI document checks the same after every edit).
 TEST_F(AdvancedSettingsTest, TheConsoleListsTheClientsTheDaemonReads) {
   const std::string files[] = {
       "[Clients]\n; old = 10.0.0.0/8\n# older = 10.0.0.0/8\nnas1 = 192.0.2.7\n",
@@ -192,6 +193,7 @@ TEST_F(AdvancedSettingsTest, TheConsoleListsTheClientsTheDaemonReads) {
       "[Clients]\n  nas1   =   192.0.2.7  \nnas2=2001:db8::1\nnas1 = 192.0.2.8\n",
       "[Clients]\r\nnas1 = 192.0.2.7\r\n",
       "[Clients]\nkey = value = more\n[Clients2]\nnot = 1.2.3.4\n",
+      "[Clients]\n[]x = 10.0.0.0/8\n [y] = 10.0.0.0/8\nlab = 10.0.0.0/8\nlab = 10.1.0.0/16\n",
   };
   for (const std::string& clients : files) {
     Open(kPartsKeys + clients);
