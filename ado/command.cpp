@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "ado/column_types.h"
 #include "ado/odbc_environment.h"
 
 namespace tolmara::ado {
@@ -66,13 +65,6 @@ SQLSMALLINT Command::ColumnCount() {
     throw ComError(E_FAIL, OdbcDiagnostics(SQL_HANDLE_STMT, statement_));
   }
   return columns_;
-}
-
-bool Command::IsBinaryColumn(int index) {
-  if (index >= static_cast<int>(binary_.size())) binary_.resize(static_cast<size_t>(index) + 1, -1);
-  signed char& known = binary_[static_cast<size_t>(index)];
-  if (known < 0) known = ado::IsBinaryColumn(statement_, static_cast<SQLUSMALLINT>(index + 1)) ? 1 : 0;
-  return known == 1;
 }
 
 }  // namespace tolmara::ado

@@ -4,7 +4,6 @@
 #include <sql.h>
 
 #include <string>
-#include <vector>
 
 #include "ado/com_error.h"
 #include "ado/connection.h"
@@ -31,16 +30,12 @@ class Command {
   void CloseResult();
   // The columns of its result, asked of the driver once.
   SQLSMALLINT ColumnCount();
-  // Whether column INDEX (from 0) of its result holds bytes, asked of the driver
-  // once: a lookup then costs no description calls.
-  bool IsBinaryColumn(int index);
 
  private:
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   std::string parameter_;  // bound by address: it must stay where it is during a run
   SQLLEN parameter_length_ = 0;
   SQLSMALLINT columns_ = -1;  // not asked yet
-  std::vector<signed char> binary_;  // per column: -1 not asked yet, 0 text, 1 bytes
 };
 
 }  // namespace tolmara::ado

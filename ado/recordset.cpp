@@ -1,8 +1,9 @@
 #include "ado/recordset.h"
 
+#include <cctype>
+
 #include <sqlext.h>
 
-#include "ado/column_types.h"
 #include "ado/odbc_environment.h"
 
 namespace tolmara::ado {
@@ -108,12 +109,30 @@ const Variant& Recordset::Collect(int index) {
   return read_.emplace_back(index, ReadColumn(index)).second;
 }
 
+namespace {
+
+// True for a column of bytes. SQLite's driver calls a BLOB column text, but
+// its type name still says what it holds.
+bool IsBinaryColumn(SQLHSTMT statement, SQLUSMALLINT column) {
+  SQLLEN type = SQL_UNKNOWN_TYPE;
+  SQLColAttribute(statement, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+  if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) return true;
+  char name[64] = {};
+  SQLSMALLINT name_length = 0;
+  SQLColAttribute(statement, column, SQL_DESC_TYPE_NAME, name, sizeof name, &name_length, nullptr);
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("blob") != std::string::npos || lower.find("binary") != std::string::npos ||
+         lower == "bytea" || lower == "image";
+}
+
+}  // namespace
 
 // Reads the column in pieces until the driver reports no more: no value is cut.
 // A binary column is read as its bytes, not as the driver's text for them.
 Variant Recordset::ReadColumn(int index) {
   const auto column = static_cast<SQLUSMALLINT>(index + 1);
-  const bool binary = command_ != nullptr ? command_->IsBinaryColumn(index) : ado::IsBinaryColumn(statement_, column);
+  const bool binary = IsBinaryColumn(statement_, column);
   const SQLSMALLINT as = binary ? SQL_C_BINARY : SQL_C_CHAR;
   const size_t terminator = binary ? 0 : 1;
   std::string value;
