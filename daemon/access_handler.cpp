@@ -255,12 +255,13 @@ std::string AccessHandler::Rerun(const std::shared_ptr<Ticket>& ticket) {
   return answer;
 }
 
-// A wrong password counts toward a lockout only from a sender that knows the
-// secret: a request signed with it, or one from a listed client. Otherwise a
-// stranger could lock out every user with spoofed unsigned requests (a CHAP
-// response or a PAP password that the secret never touched).
+// A wrong password counts toward a lockout only from a sender that proves it
+// knows the secret: a request signed with it (the signature was checked before).
+// An unsigned one proves nothing, even from a listed address, which UDP lets
+// anyone forge: a CHAP response or a PAP password that the secret never touched
+// would let a stranger lock out every user.
 bool AccessHandler::ProvesSecret(const ParsedPacket& request) const {
-  return request.Count(attribute::kMessageAuthenticator) == 1 || guards_.clients.restricted();
+  return request.Count(attribute::kMessageAuthenticator) == 1;
 }
 
 std::string AccessHandler::Finish(const ParsedPacket& request, const Peer& peer, const Verdict& verdict) {

@@ -43,7 +43,8 @@ void ReadPacketInfo(msghdr& message, Peer* peer) {
     if (part->cmsg_level == IPPROTO_IP && part->cmsg_type == IP_PKTINFO) {
       in_pktinfo info;
       std::memcpy(&info, CMSG_DATA(part), sizeof info);
-      peer->local = IpAddress::FromV4(ntohl(info.ipi_addr.s_addr));
+      // The local address to answer from (for a broadcast, the interface's own).
+      peer->local = IpAddress::FromV4(ntohl(info.ipi_spec_dst.s_addr));
       peer->interface = static_cast<uint32_t>(info.ipi_ifindex);
     } else if (part->cmsg_level == IPPROTO_IPV6 && part->cmsg_type == IPV6_PKTINFO) {
       in6_pktinfo info;
@@ -152,7 +153,13 @@ void RadiusSocket::SendTo(const std::string& datagram, const Peer& peer) {
       message.msg_controllen = CMSG_SPACE(sizeof info);
     }
   }
-  ::sendmsg(fds_[peer.socket], &message, MSG_DONTWAIT);
+  // An address gone since the request came costs the source choice, not the answer.
+  if (::sendmsg(fds_[peer.socket], &message, MSG_DONTWAIT) < 0 && message.msg_controllen > 0 &&
+      (errno == EINVAL || errno == EADDRNOTAVAIL)) {
+    message.msg_control = nullptr;
+    message.msg_controllen = 0;
+    ::sendmsg(fds_[peer.socket], &message, MSG_DONTWAIT);
+  }
 }
 
 void RadiusSocket::ReleasePort() {

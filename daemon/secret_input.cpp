@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "common/secret_protection.h"
@@ -12,19 +13,34 @@ namespace {
 
 constexpr size_t kLongestSecret = 127;  // what the protected form holds
 
-// Echo off for the scope when IN is a terminal. Ctrl-C and Ctrl-Z arrive as
-// characters rather than signals, so that the terminal is always given its echo
-// back; the reader takes Ctrl-C as giving up.
+// The terminal's settings before the echo went off, for a signal's handler, which
+// can reach nothing else: Ctrl-C or a kill at the prompt gives the echo back.
+termios settings_to_restore;
+volatile std::sig_atomic_t quiet_fd = -1;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreTerminalAndEnd(int signal_number) {
+  if (quiet_fd >= 0) ::tcsetattr(quiet_fd, TCSANOW, &settings_to_restore);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Echo off for the scope when IN is a terminal.
 class QuietTerminal {
  public:
   explicit QuietTerminal(int fd) : fd_(fd) {
     if (!::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) return;
+    settings_to_restore = saved_;
+    quiet_fd = fd_;
+    for (int signal_number : kEndingSignals) std::signal(signal_number, RestoreTerminalAndEnd);
     termios quiet = saved_;
-    quiet.c_lflag &= ~(ECHO | ISIG);
+    quiet.c_lflag &= ~ECHO;
     active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
   }
   ~QuietTerminal() {
     if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    quiet_fd = -1;
+    for (int signal_number : kEndingSignals) std::signal(signal_number, SIG_DFL);
   }
   bool active() const { return active_; }
 
@@ -34,13 +50,9 @@ class QuietTerminal {
   bool active_ = false;
 };
 
-constexpr int kInterrupt = 0x03;  // Ctrl-C, read as a character while the echo is off
-
-// The first line of IN without its break; false when it is too long to be a
-// secret. A Ctrl-C ends it at once, leaving a control character to be refused.
+// The first line of IN without its break; false when it is too long to be a secret.
 bool ReadLine(std::FILE* in, std::string* line) {
   for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) {
-    if (c == kInterrupt) return line->push_back(static_cast<char>(c)), true;
     if (line->size() > kLongestSecret) return false;
     line->push_back(static_cast<char>(c));
   }

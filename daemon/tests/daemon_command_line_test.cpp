@@ -1,6 +1,12 @@
 // tolmarad's own switches, run as the staged program in a private installation:
 // --protect-secret, --check and --foreground.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +85,51 @@ TEST_F(DaemonCommandLineTest, ProtectSecretPrintsTheStoredFormOfOneLine) {
     EXPECT_EQ(run->Stderr(), c.err);
   }
   EXPECT_TRUE(StartedNothing());
+}
+
+// What the terminal PTY's other end shows within TIMEOUT, as far as it came.
+std::string ReadTerminal(int pty, std::chrono::milliseconds timeout) {
+  std::string shown;
+  pollfd readable{pty, POLLIN, 0};
+  char piece[256];
+  while (::poll(&readable, 1, static_cast<int>(timeout.count())) == 1) {
+    const ssize_t got = ::read(pty, piece, sizeof piece);
+    if (got <= 0) break;
+    shown.append(piece, static_cast<size_t>(got));
+    if (Has(shown, ": ")) break;
+  }
+  return shown;
+}
+
+// On a terminal the secret is typed without echo, and Ctrl-C at the prompt ends
+// the program with the echo given back.
+TEST_F(DaemonCommandLineTest, ProtectSecretOnATerminalHidesTheSecretAndCtrlCGivesTheEchoBack) {
+  const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(::grantpt(pty), 0);
+  ASSERT_EQ(::unlockpt(pty), 0);
+  const std::string terminal = ::ptsname(pty);
+  const std::string program = install_.Path("tolmarad");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    const int own = ::open(terminal.c_str(), O_RDWR);  // the session's controlling terminal
+    for (int fd : {0, 1, 2}) ::dup2(own, fd);
+    ::execl(program.c_str(), "tolmarad", "--protect-secret", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  EXPECT_TRUE(Has(ReadTerminal(pty, 5s), "Shared secret: "));
+  termios during{};
+  ASSERT_EQ(::tcgetattr(pty, &during), 0);
+  EXPECT_FALSE(during.c_lflag & ECHO) << "the secret is not shown";
+  ASSERT_EQ(::write(pty, "\x03", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ECHO) << "the echo is back";
+  ::close(pty);
 }
 
 TEST_F(DaemonCommandLineTest, ProtectedSecretIsWhatTheCheckAccepts) {

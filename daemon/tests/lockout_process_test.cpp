@@ -100,18 +100,22 @@ TEST(LockoutProcessTest, AFloodOfWrongPasswordsForMadeUpNamesLocksOutNobodyElseA
   EXPECT_TRUE(Has(log, "carol locked out for 3600 s after 3 wrong passwords within 3600 s, the last from 127.0.0.1"));
 }
 
-// A stranger without the secret cannot lock anyone out: an unsigned request from
-// an unlisted address, or an empty password, is rejected but not counted. A
-// signed request is.
+// A stranger without the secret cannot lock anyone out: an unsigned request, even
+// from a listed address (which anyone can forge), is rejected but not counted, and
+// neither is an empty password, signed or not. A signed wrong password is counted.
 TEST(LockoutProcessTest, OnlyASenderThatKnowsTheSecretCountsTowardALockout) {
   StagedDaemon daemon;
   daemon.UseStandinModule();
   daemon.Configure("[Radius]\n", "[Radius]\nWrongPasswordsAllowed = 3\n");
+  const std::string settings = tolmara::testing::ReadFile(daemon.Path("tolmara.ini"));
+  tolmara::testing::WriteFile(daemon.Path("tolmara.ini"), settings + "[Clients]\nlocal = 127.0.0.0/8\n");
   ASSERT_TRUE(daemon.Start());
   for (uint8_t id = 1; id <= 6; ++id) {
     EXPECT_EQ(AskUnsigned(daemon.port(), "carol", "wrong", id), radius_code::kAccessReject);
     EXPECT_EQ(AskUnsigned(daemon.port(), "carol", "", id + 100), radius_code::kAccessReject);
   }
+  // Signed from here on: the "auto" rule then drops this address's unsigned requests.
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(Ask(daemon.port(), "carol", "").code, radius_code::kAccessReject);
   EXPECT_EQ(Ask(daemon.port(), "carol", "carol-secret").code, radius_code::kAccessAccept) << "not locked out";
   for (int n = 0; n < 3; ++n) EXPECT_EQ(Ask(daemon.port(), "carol", "wrong").code, radius_code::kAccessReject);
   EXPECT_EQ(Ask(daemon.port(), "carol", "carol-secret").code, radius_code::kAccessReject) << "signed: locked out";
