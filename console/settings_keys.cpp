@@ -242,10 +242,12 @@ bool SettingsKeys::ValuesPassChecks() {
     return false;
   }
   for (const KeyRow& row : kKeyRows) {
-    if (row.form != Form::kDaemonText || settings::Accepts(RowOf(row), row.text(pages_))) continue;
-    boxes_.Show(settings::Refusal(RowOf(row), row.text(pages_)), "", Buttons::kOk);
-    sheet_.ActivatePage(RowOf(row).page);
-    sheet_.FocusControl(RowOf(row).control);
+    if (row.form != Form::kDaemonText) continue;
+    const settings::SettingRow& setting = RowOf(row);
+    if (settings::Accepts(setting, row.text(pages_))) continue;
+    boxes_.Show(settings::Refusal(setting, row.text(pages_)), "", Buttons::kOk);
+    sheet_.ActivatePage(setting.page);
+    sheet_.FocusControl(setting.control);
     return false;
   }
   return true;

@@ -10,7 +10,6 @@
 namespace tolmara::daemon {
 namespace {
 
-constexpr size_t kMaxAttributeValue = 253;
 
 // Spreads TEXT over as many Reply-Message attributes as it needs, cutting
 // between characters where the text is UTF-8 so that each piece stays readable.

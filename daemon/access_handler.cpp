@@ -16,7 +16,6 @@ constexpr int kValueBuffer = 256;
 constexpr int kLongValueBuffer = 2049;
 constexpr size_t kMessageAuthenticatorValue = 16;
 constexpr size_t kChapPasswordValue = 17;
-constexpr size_t kMaxAttributeValue = 253;
 constexpr char kLockedOut[] = "locked out after wrong answers";
 constexpr size_t kMinChapChallenge = 5;
 
@@ -82,9 +81,8 @@ RadiusPacket WithProxyStates(const ParsedPacket& request, RadiusPacket response,
   const auto append = [&](RadiusPacket* packet) {
     for (std::string_view state : proxy_states) packet->attributes.push_back({attribute::kProxyState, std::string(state)});
   };
-  RadiusPacket answer = response;
-  append(&answer);
-  if (SignedSize(answer) <= kMaxPacketSize) return answer;
+  append(&response);
+  if (SignedSize(response) <= kMaxPacketSize) return response;
   RadiusPacket reject;
   reject.code = radius_code::kAccessReject;
   reject.identifier = response.identifier;
@@ -93,26 +91,34 @@ RadiusPacket WithProxyStates(const ParsedPacket& request, RadiusPacket response,
   return reject;
 }
 
+// RESPONSE signed as the answer to REQUEST; empty when it does not fit a packet.
+std::string SignedAnswer(const RadiusPacket& response, const ParsedPacket& request, std::string_view secret) {
+  if (SignedSize(response) > kMaxPacketSize) return {};
+  return SignResponse(response, request.authenticator(), secret);
+}
+
 // The one answer to a request: logged with where it came from, then signed.
 // Empty when not even a bare reject can carry the request's Proxy-States.
 std::string LogAndSign(const DaemonSettings& settings, RequestGuards& guards, const ParsedPacket& request,
                        const Peer& peer, const RadiusPacket& verdict, std::string reason) {
   const RadiusPacket response = WithProxyStates(request, verdict, &reason);
+  std::string answer = SignedAnswer(response, request, settings.shared_secret);
+  const bool logged = answer.empty() || response.code != radius_code::kAccessReject ||
+                      guards.reject_lines.Admit(AddressText(peer));  // rejects: what a stranger can cause at will
+  if (!logged) return answer;
   const std::optional<std::string_view> name = request.Find(attribute::kUserName);
   const std::string user = name ? std::string(*name) : std::string();
   const std::string origin = RequestOrigin(request, peer);
-  if (SignedSize(response) > kMaxPacketSize) {
+  if (answer.empty())
     txtlog(TXTLOG_DEBUG, kTag, "request for %s%s unanswered: its Proxy-States fill a packet", user.c_str(),
            origin.c_str());
-    return {};
-  }
-  if (response.code == radius_code::kAccessAccept)
+  else if (response.code == radius_code::kAccessAccept)
     txtlog(TXTLOG_INFO, kTag, "Access-Accept for %s%s", user.c_str(), origin.c_str());
   else if (response.code == radius_code::kAccessChallenge)
     txtlog(TXTLOG_INFO, kTag, "Access-Challenge for %s%s", user.c_str(), origin.c_str());
-  else if (guards.reject_lines.Admit(AddressText(peer)))  // what a stranger can cause at will
+  else
     txtlog(TXTLOG_INFO, kTag, "Access-Reject for %s%s: %s", user.c_str(), origin.c_str(), reason.c_str());
-  return SignResponse(response, request.authenticator(), settings.shared_secret);
+  return answer;
 }
 
 }  // namespace
@@ -375,16 +381,18 @@ bool AccessHandler::Lookup(mod_lookup lookup, const char* column, const std::str
   // A longer value (a prompt spread over several attributes) is asked for again
   // whole, up to a bound that keeps any answer within one packet; past it, or
   // changed meanwhile, it is not sent at all rather than cut.
-  std::string whole(static_cast<size_t>(length) + 1, '\0');
-  if (length < kValueBuffer) {
-    whole.assign(buffer, static_cast<size_t>(length) + 1);
-  } else if (length >= kLongValueBuffer ||
-             lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size())) != length) {
-    return RefuseValue(column, user, std::to_string(length) + " bytes, more than can be sent", verdict);
+  std::string whole;
+  const char* text = buffer;
+  if (length >= kValueBuffer) {
+    whole.assign(static_cast<size_t>(length) + 1, '\0');
+    if (length >= kLongValueBuffer ||
+        lookup(handle_, user.c_str(), whole.data(), static_cast<int>(whole.size())) != length)
+      return RefuseValue(column, user, std::to_string(length) + " bytes, more than can be sent", verdict);
+    text = whole.c_str();
   }
   // The module hands over texts: a NUL within would cut the value short.
-  if (std::strlen(whole.c_str()) != static_cast<size_t>(length)) return RefuseValue(column, user, "a NUL", verdict);
-  return *value = whole.substr(0, static_cast<size_t>(length)), true;
+  if (std::strlen(text) != static_cast<size_t>(length)) return RefuseValue(column, user, "a NUL", verdict);
+  return value->assign(text, static_cast<size_t>(length)), true;
 }
 
 bool AccessHandler::RefuseValue(const char* column, const std::string& user, const std::string& why,
@@ -450,9 +458,7 @@ void AccessHandler::AddReplyValues(const std::string& user, Verdict* verdict) {
 
 std::string AccessHandler::Sign(const RadiusPacket& response, const ParsedPacket& request) const {
   std::string unused_reason;
-  const RadiusPacket answer = WithProxyStates(request, response, &unused_reason);
-  if (SignedSize(answer) > kMaxPacketSize) return {};
-  return SignResponse(answer, request.authenticator(), settings_.shared_secret);
+  return SignedAnswer(WithProxyStates(request, response, &unused_reason), request, settings_.shared_secret);
 }
 
 }  // namespace tolmara::daemon

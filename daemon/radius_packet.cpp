@@ -53,7 +53,7 @@ std::string SerialiseRadiusPacket(const RadiusPacket& packet) {
 }
 
 void AppendAttribute(std::string* bytes, uint8_t type, std::string_view value) {
-  const size_t value_length = value.size() > 253 ? 253 : value.size();
+  const size_t value_length = value.size() > kMaxAttributeValue ? kMaxAttributeValue : value.size();
   *bytes += static_cast<char>(type);
   *bytes += static_cast<char>(value_length + 2);
   bytes->append(value.substr(0, value_length));

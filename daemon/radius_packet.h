@@ -44,6 +44,7 @@ inline constexpr uint8_t kNasIpv6Address = 95;
 inline constexpr size_t kHeaderSize = 20;
 inline constexpr size_t kMaxPacketSize = 4096;
 inline constexpr size_t kAuthenticatorSize = 16;
+inline constexpr size_t kMaxAttributeValue = 253;  // the value bytes one attribute holds
 
 // A well-formed received packet: views into the datagram it was parsed from,
 // which must outlive it, and where each attribute type first stands.

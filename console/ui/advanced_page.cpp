@@ -1,7 +1,6 @@
 #include "console/ui/advanced_page.h"
 
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,22 +78,22 @@ int CAdvancedPage::SelectedClient() const {
   return item == nullptr ? -1 : client_list()->indexOfTopLevelItem(item);
 }
 
-void CAdvancedPage::OnAdd() {
-  const auto refusal = [this](const ClientEntry& entry) {
-    return ClientEntryRefusal(values().advanced.clients, -1, Trimmed(entry));
+std::function<std::string(const ClientEntry&)> CAdvancedPage::RefusalFor(int index) {
+  return [this, index](const ClientEntry& entry) {
+    return ClientEntryRefusal(values().advanced.clients, index, Trimmed(entry));
   };
-  ClientEntryDialog dialog(Q(texts::kClientDialogAdd), {}, units_, refusal, host().Boxes(), this);
+}
+
+void CAdvancedPage::OnAdd() {
+  ClientEntryDialog dialog(Q(texts::kClientDialogAdd), {}, units_, RefusalFor(-1), host().Boxes(), this);
   if (dialog.exec() == QDialog::Accepted) AddClient(dialog.entry());
 }
 
 void CAdvancedPage::OnEdit() {
   const int index = SelectedClient();
   if (index < 0) return;
-  const auto refusal = [this, index](const ClientEntry& entry) {
-    return ClientEntryRefusal(values().advanced.clients, index, Trimmed(entry));
-  };
   ClientEntryDialog dialog(Q(texts::kClientDialogEdit), values().advanced.clients[static_cast<size_t>(index)], units_,
-                           refusal, host().Boxes(), this);
+                           RefusalFor(index), host().Boxes(), this);
   if (dialog.exec() == QDialog::Accepted) EditClient(index, dialog.entry());
 }
 

@@ -35,6 +35,8 @@ class CAdvancedPage : public CPropertyPage {
   void OnRemove();
   void ClientsChanged();
   int SelectedClient() const;
+  // What the entry dialog asks of an entry meant for INDEX (-1: a new one).
+  std::function<std::string(const ClientEntry&)> RefusalFor(int index);
 
   const DialogUnits& units_;
 };
